@@ -15,7 +15,9 @@
 // - Memory handles are 16 bits; a locked block is reached through a 32-bit far pointer
 //   (selector:offset) that FarAddress turns into an address. This keeps the 32-bit pointer
 //   fields of 16-bit records at their size on a 64-bit machine. A block holds at most
-//   65536 bytes; a fixed block never moves.
+//   65536 bytes. A block keeps its far pointer for life; the address behind it changes
+//   only in GlobalReAlloc (take it from FarAddress again afterwards). Blocks are exactly
+//   their size, so a sanitizer build catches a step past the end.
 // - Every service counts its calls and can be made to fail on demand (machine.h).
 #pragma once
 
@@ -145,7 +147,9 @@ inline constexpr uint16_t kGmemZeroInit = 0x0040;
 
 // A new block of size bytes (1 to 65536), or 0.
 uint16_t GlobalAlloc(uint16_t flags, uint32_t size);
-// The block's far pointer, or 0 for a bad handle.
+// The block's far pointer, or 0 for a bad handle. A block's selector is its handle: the far
+// pointer is (handle << 16) with offset 0, and it stays the same when the block is
+// reallocated, so a far pointer kept in a record also gives back its block's handle.
 uint32_t GlobalLock(uint16_t memory);
 bool GlobalUnlock(uint16_t memory);
 // Resizes a block, keeping its contents up to the smaller size; new bytes are zero with

@@ -1,0 +1,138 @@
+// files.cpp: files by name: open, create, delete, existence; exclusive sharing.
+#include "platform/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/paths.h"
+
+namespace platform {
+
+static constexpr uint64_t kLargestDosFile = 0xFFFFFFFFull;
+
+bool OpenInThisProcess(const struct stat& status) {
+  for (const auto& [handle, file] : Current().files) {
+    struct stat open;
+    if (fstat(file.fd, &open) == 0 && open.st_dev == status.st_dev && open.st_ino == status.st_ino)
+      return true;
+  }
+  return false;
+}
+
+static uint16_t ErrorOfErrno(int error) {
+  switch (error) {
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return kErrTooManyOpenFiles;
+    case EWOULDBLOCK: return kErrSharingViolation;
+    default: return kErrAccessDenied;
+  }
+}
+
+static int16_t FreeHandle() {
+  const MachineState& state = Current();
+  for (int h = kFirstFileHandle; h < state.handleLimit && h <= INT16_MAX; ++h)
+    if (state.files.find(static_cast<int16_t>(h)) == state.files.end()) return static_cast<int16_t>(h);
+  return -1;
+}
+
+// Whether a file that exists may be opened or removed as asked.
+static uint16_t CheckExisting(const ResolvedPath& path, bool writing) {
+  if (!S_ISREG(path.status.st_mode)) return kErrAccessDenied;
+  if (static_cast<uint64_t>(path.status.st_size) > kLargestDosFile) return kErrAccessDenied;
+  if (writing && !(path.status.st_mode & S_IWUSR)) return kErrAccessDenied;
+  if (OpenInThisProcess(path.status)) return kErrSharingViolation;
+  return 0;
+}
+
+enum class OpenKind { kRead, kWrite, kCreate };
+
+static uint16_t OpenByName(Service service, const char* path, OpenKind kind, int16_t* handle) {
+  if (auto error = Enter(service)) return *error;
+  ResolvedPath resolved = ResolvePath(path, false);
+  if (resolved.error) return resolved.error;
+  if (!resolved.exists && kind != OpenKind::kCreate) return kErrFileNotFound;
+  if (resolved.exists)
+    if (uint16_t error = CheckExisting(resolved, kind != OpenKind::kRead)) return error;
+  int16_t slot = FreeHandle();
+  if (slot < 0) return kErrTooManyOpenFiles;
+
+  int flags = kind == OpenKind::kRead    ? O_RDONLY
+              : kind == OpenKind::kWrite ? O_WRONLY
+                                         : O_RDWR | O_CREAT;
+  int fd = open(resolved.host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return ErrorOfErrno(errno);
+  // The lock comes before the cut, so a create never empties a file that someone holds.
+  struct stat status;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    return error == EWOULDBLOCK ? kErrSharingViolation : kErrAccessDenied;
+  }
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<uint64_t>(status.st_size) > kLargestDosFile) {
+    close(fd);
+    return kErrAccessDenied;
+  }
+  if (kind == OpenKind::kCreate && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return kErrAccessDenied;
+  }
+  OpenFile file;
+  file.fd = fd;
+  file.letter = resolved.letter;
+  file.medium = resolved.medium;
+  file.canRead = kind != OpenKind::kWrite;
+  file.canWrite = kind != OpenKind::kRead;
+  file.written = kind == OpenKind::kCreate;
+  Current().files[slot] = std::move(file);
+  *handle = slot;
+  return 0;
+}
+
+uint16_t DosOpenRead(const char* path, int16_t* handle) {
+  return OpenByName(Service::OpenRead, path, OpenKind::kRead, handle);
+}
+
+uint16_t DosOpenWrite(const char* path, int16_t* handle) {
+  return OpenByName(Service::OpenWrite, path, OpenKind::kWrite, handle);
+}
+
+uint16_t DosCreate(const char* path, int16_t* handle) {
+  return OpenByName(Service::Create, path, OpenKind::kCreate, handle);
+}
+
+uint16_t DosDelete(const char* path) {
+  if (auto error = Enter(Service::Delete)) return *error;
+  ResolvedPath resolved = ResolvePath(path, false);
+  if (resolved.error) return resolved.error;
+  if (!resolved.exists) return kErrFileNotFound;
+  if (uint16_t error = CheckExisting(resolved, true)) return error;
+  // Another process that holds the file keeps it.
+  int fd = open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ErrorOfErrno(errno);
+  uint16_t result = 0;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    result = errno == EWOULDBLOCK ? kErrSharingViolation : kErrAccessDenied;
+  else if (unlink(resolved.host.c_str()) != 0)
+    result = ErrorOfErrno(errno);
+  close(fd);
+  return result;
+}
+
+bool DosFileExists(const char* path) {
+  if (Enter(Service::FileExists)) return false;
+  ResolvedPath resolved = ResolvePath(path, false);
+  return !resolved.error && resolved.exists && S_ISREG(resolved.status.st_mode);
+}
+
+void CloseAllFiles(MachineState& state) {
+  for (auto& [handle, file] : state.files) close(file.fd);
+  state.files.clear();
+  state.searches.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// files.h: the table of open DOS file handles.
+#pragma once
+
+#include <sys/stat.h>
+
+#include "platform/state.h"
+
+namespace platform {
+
+// Handles below this are the standard devices, as in DOS.
+inline constexpr int16_t kFirstFileHandle = 5;
+
+// The open file of handle, or nullptr with *error set (invalid handle, disk gone).
+OpenFile* FindOpenFile(int16_t handle, uint16_t* error);
+// True when a handle of this machine has the host file (device and inode) open.
+bool OpenInThisProcess(const struct stat& status);
+
+}  // namespace platform

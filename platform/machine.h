@@ -1,0 +1,234 @@
+// machine.h: the machine behind the services of platform.h, as an application or a test sets
+// it up: drives and disks, the clock, the message box handler, fault injection, accounting,
+// the host's windows and in-process modules.
+//
+// Contract:
+// - One machine is installed per process at a time (Install); the services of platform.h
+//   act on it. While none is installed a built-in empty machine serves: no drives, the host
+//   clock, no message box handler. Uninstall returns the process to the built-in machine;
+//   the machine keeps its state. Destroying a machine uninstalls it when installed, closes
+//   its open files and frees its memory blocks, GDI objects, windows and modules.
+// - Drive letters are 'A' to 'Z' (either case). A fixed drive is a host folder; a removable
+//   drive is a slot that holds a Disk or nothing. Folders must exist when mapped/inserted.
+// - A simulated disk counts its used space in whole clusters: each regular file takes
+//   ceil(size / clusterBytes) clusters, each subdirectory ceil((entries + 2) * 32 /
+//   clusterBytes) clusters (at least 1); the root directory takes none. A write that needs
+//   more clusters than are free stores what fits. Host files put into the disk's folder by a
+//   test count like any other.
+// - A fixed drive, and a disk made by MountedMedium, report the host file system's free
+//   space (statvfs) in 512-byte sectors with the smallest power-of-two cluster (up to 64
+//   sectors) that keeps the total within 65535 clusters, capped at 65535 clusters, so that
+//   clusters * sectorsPerCluster * bytesPerSector never exceeds 2^31 - 1.
+// - File handles opened on a disk that is later ejected (or replaced) answer
+//   kErrNotReady to every service; reinserting the same Disk makes them work again.
+// - Not thread-safe: the machine runs on one thread, as the host does. Everything here may
+//   be called at any time, also from inside a message box handler or an event handler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/resources.h"
+
+namespace platform {
+
+// ---- Disks --------------------------------------------------------------------------------
+
+struct DiskGeometry {
+  uint16_t bytesPerSector = 512;
+  uint16_t sectorsPerCluster = 1;
+  uint32_t clusters = 0;  // data clusters of the empty disk
+
+  uint32_t ClusterBytes() const { return uint32_t{bytesPerSector} * sectorsPerCluster; }
+  uint64_t Bytes() const { return uint64_t{clusters} * ClusterBytes(); }
+};
+
+enum class Floppy { k360K, k720K, k1200K, k1440K, k2880K };
+
+// The data area of a freshly formatted FAT12 floppy of that kind (1.44M: 2847 clusters of
+// 512 bytes, 1,457,664 bytes free).
+DiskGeometry FloppyGeometry(Floppy kind);
+// A disk of about bytes: 512-byte sectors, the smallest power-of-two cluster (up to 64
+// sectors) that keeps the count within 65535 clusters; free space is bytes rounded down to
+// whole clusters. Sizes beyond 65535 clusters of 32 KiB are cut to that (just under 2 GiB).
+DiskGeometry GeometryOfSize(uint64_t bytes);
+
+struct Disk {
+  std::string folder;  // host folder that holds the disk's root directory
+  DiskGeometry geometry;
+  std::string label;  // volume label, found only by searches with kAttrVolumeLabel; "" = none
+  bool hostMedium = false;  // free space from the host file system, not from geometry
+};
+
+// A simulated floppy on folder.
+Disk FloppyDisk(std::string folder, Floppy kind, std::string label = "");
+// A simulated disk of about bytes on folder (GeometryOfSize).
+Disk DiskOfSize(std::string folder, uint64_t bytes, std::string label = "");
+// A real mounted medium (USB stick, floppy): its mount point as the disk's folder, free
+// space from statvfs, DOS-capped as for fixed drives.
+Disk MountedMedium(std::string mountPoint, std::string label = "");
+
+// ---- Services (for counters and faults) -------------------------------------------------
+
+enum class Service : uint8_t {
+  OpenRead, OpenWrite, Create, Delete, FileExists,
+  Read, Write, Close, Seek, Tell, SetFileDateTime,
+  FindFirst, FindNext,
+  GetDriveType, GetCurrentDrive, SelectDrive, GetDiskFree,
+  GetDate, GetTime, TimeSeconds,
+  GlobalAlloc, GlobalLock, GlobalUnlock, GlobalReAlloc, GlobalFree,
+  LoadLibrary, GetProcAddress, FreeLibrary, LoadString,
+  LoadBitmap, GetBitmapSize, DeleteObject,
+  SetWindowPos, BeginPaint, EndPaint, CreateCompatibleDC, DeleteDC, SelectObject, BitBlt,
+  MessageBox,
+  kCount
+};
+inline constexpr size_t kServiceCount = static_cast<size_t>(Service::kCount);
+
+// The service's name as in platform.h without its prefix ("OpenRead", "GlobalAlloc", ...).
+const char* ServiceName(Service service);
+// The service of that name (case-insensitive); false when there is none.
+bool ServiceByName(const std::string& name, Service* service);
+
+// ---- Message boxes ----------------------------------------------------------------------
+
+// Gets text, caption and type (kMbOk ... kMbYesNo), gives the button pressed (kIdOk ...).
+using MessageBoxHandler =
+    std::function<int16_t(const std::string& text, const std::string& caption, uint16_t type)>;
+
+// ---- The machine ------------------------------------------------------------------------
+
+struct MachineState;
+
+class Machine {
+ public:
+  Machine();
+  ~Machine();  // uninstalls itself when installed
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Drives. Mapping a letter again replaces what it was (its open files go not-ready).
+  void MapFixed(char letter, const std::string& folder);
+  void MapRemovable(char letter);  // an empty slot
+  void Unmap(char letter);
+  // Puts disk into the slot of a removable drive (an earlier disk comes out). Returns false
+  // when letter is not a removable drive.
+  bool Insert(char letter, const Disk& disk);
+  bool Eject(char letter);
+  bool HasDisk(char letter) const;
+  // The disk in the slot, or nullptr.
+  const Disk* DiskIn(char letter) const;
+  // No free cluster left on the drive's disk until FreeDisk; files already there stay.
+  void FillDisk(char letter);
+  void FreeDisk(char letter);
+
+  // Current drive (letter) and the current directory of a drive ("\" or "\SAVE\SUB").
+  // SetCurrentDrive returns false for a letter that is not mapped.
+  bool SetCurrentDrive(char letter);
+  char CurrentDrive() const;  // 0 when no drive is mapped
+  bool SetCurrentDirectory(char letter, const std::string& dosPath);
+  std::string CurrentDirectory(char letter) const;
+
+  // Clock. The host clock by default; a fixed clock stands still until advanced.
+  void FixClock(int64_t secondsSince1970, uint8_t hundredths = 0);
+  // Fixes the clock at a local date and time.
+  void FixClockLocal(int year, int month, int day, int hour, int minute, int second,
+                     uint8_t hundredths = 0);
+  // Moves the clock on; a running host clock is fixed at its present time first.
+  void AdvanceClock(int64_t milliseconds);
+  void UseHostClock();
+
+  // Message boxes; an empty handler removes it. Without one a box answers kIdCancel where
+  // it has a Cancel button, else kIdNo, else kIdOk.
+  void SetMessageBoxHandler(MessageBoxHandler handler);
+
+  // Faults. Calls are counted per service from 1 since the last ResetCalls. A failed call
+  // does nothing and gives its service's failure: the DOS error for services that return
+  // one (*done = 0, other outputs untouched); 0 for GlobalAlloc, GlobalLock, GlobalReAlloc,
+  // LoadLibrary, LoadString, LoadBitmap, BeginPaint, CreateCompatibleDC, SelectObject,
+  // GetDriveType and MessageBox; the handle for GlobalFree; false or nullptr for the others
+  // that return bool or a pointer. The void services, DosGetCurrentDrive and TimeSeconds
+  // are only counted.
+  void FailAt(Service service, uint64_t n, uint16_t error);       // that call only
+  void FailFrom(Service service, uint64_t n, uint16_t error);     // that call and every later
+  // Write number n stores only bytes (fewer than asked) and returns error (0: success with
+  // *done = bytes, as a full disk does).
+  void CutWrite(uint64_t n, uint16_t bytes, uint16_t error = 0);
+  // Runs hook just before call n of service (before its fault is looked at); the hook may
+  // change the machine (eject a disk, fill it, set faults).
+  void BeforeCall(Service service, uint64_t n, std::function<void()> hook);
+  void ClearFaults();  // faults, cuts and hooks
+  uint64_t Calls(Service service) const;
+  void ResetCalls();
+
+  // Accounting, so a test sees a leak.
+  size_t LiveMemoryBlocks() const;
+  size_t OpenFiles() const;
+  size_t LiveGdiObjects() const;  // bitmaps, memory DCs, paint DCs not yet ended
+  size_t LoadedModules() const;   // loaded or registered, not yet freed
+  size_t LiveWindows() const;
+
+  // Size of DOS's handle table (default 20, of which the first 5 are taken by the standard
+  // devices as in DOS, so 15 files can be open). Takes effect for later opens.
+  void SetHandleLimit(uint16_t limit);
+
+  // For the platform's own files.
+  MachineState& State() { return *state_; }
+
+ private:
+  std::unique_ptr<MachineState> state_;
+};
+
+void Install(Machine& machine);
+void Uninstall();
+// The installed machine, or nullptr while the built-in one serves.
+Machine* Installed();
+
+// ---- In-process modules -------------------------------------------------------------------
+
+// An instance handle for a library linked into the program; its resources and exports come
+// from table. FreeLibrary releases it. 0 when table is null.
+uint16_t RegisterModule(const ModuleResources* table);
+
+// ---- Windows, for the host ----------------------------------------------------------------
+
+struct WindowSpec {
+  uint32_t classStyle = 0;
+  uint32_t style = 0;
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t width = 0;
+  int16_t height = 0;
+};
+struct WindowRect {
+  int16_t x;
+  int16_t y;
+  int16_t width;
+  int16_t height;
+};
+
+// A window with a pixel surface of width x height, white; 0 for a negative size.
+uint16_t CreateHostWindow(const WindowSpec& spec);
+bool DestroyHostWindow(uint16_t window);
+bool GetWindowRect(uint16_t window, WindowRect* rect);
+bool GetWindowSpec(uint16_t window, WindowSpec* spec);  // styles and current rect
+
+// A window's pixels, row by row from the top, each 0xRRGGBB. Resizing keeps the pixels
+// that still fit; new ones are white.
+struct Surface {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+// A copy of the window's surface; empty for a bad handle.
+Surface ReadSurface(uint16_t window);
+// A bitmap's pixels (as a Surface); empty for a bad handle.
+Surface ReadBitmap(uint16_t bitmap);
+
+inline constexpr uint32_t kWhite = 0xFFFFFF;
+
+}  // namespace platform
