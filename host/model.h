@@ -105,7 +105,9 @@ struct ModelInfo {
 };
 
 // Messages that the host sends to a control procedure.
+inline constexpr uint16_t kMsgCreate = 0x0001;
 inline constexpr uint16_t kMsgDestroy = 0x0002;
+inline constexpr uint16_t kMsgMove = 0x0003;
 inline constexpr uint16_t kMsgSize = 0x0005;
 inline constexpr uint16_t kMsgPaint = 0x000F;
 inline constexpr uint16_t kMsgNcCreate = 0x0081;
