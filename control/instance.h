@@ -126,8 +126,15 @@ inline ControlInstance* Instance(host::ControlHandle control) {
 }
 
 // Frees the handle in one of the fourteen control-owned string fields and zeroes it; a
-// field holding 0 is left alone.
+// field holding 0 is left alone. field may be unaligned (a field of the packed record,
+// &Instance(control)->FilePath): it is accessed bytewise. The field is zeroed before the
+// host frees the handle, so the record is not touched after that host call.
 void FreeStringProperty(host::StringHandle* field);
+
+// Replaces a control-owned string field (fieldOffset: offsetof(ControlInstance, FileDate))
+// with a new host string holding a copy of text (null counts as empty), and frees the old
+// handle. The copy is made first, so text may be any text, even the old handle's.
+void SetStringProperty(host::ControlHandle control, size_t fieldOffset, const char* text);
 
 // What the destroy message releases: the file list, then the fourteen string handles in
 // record order. BackupStartPath is the host's.

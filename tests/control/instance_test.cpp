@@ -1,0 +1,54 @@
+// What a control holds, and what its destruction gives back.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "control/file_list.h"
+#include "control/paths.h"
+#include "platform/platform.h"
+#include "tests/control/core_fixture.h"
+
+namespace keepsake {
+namespace {
+
+using InstanceTest = CoreTest;
+
+TEST_F(InstanceTest, DestroyingAControlThatNeverRanFreesOnlyItsEntries) {
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(AddFileEntry(Handle(), "C:\\A.TXT"), 0);
+  EXPECT_EQ(machine_.LiveMemoryBlocks(), 151u);
+  EXPECT_EQ(LiveStrings(), 0u);
+  CloseForm();
+  EXPECT_EQ(machine_.LiveMemoryBlocks(), 0u);
+  EXPECT_EQ(LeakedAtClose(), 0u);
+  EXPECT_TRUE(faults_.empty());
+}
+
+TEST_F(InstanceTest, DestroyingFreesEveryOwnedHandleOnce) {
+  ASSERT_EQ(AddFileEntry(Handle(), "C:\\A.TXT"), 0);
+  SetBackupProperties(Handle(), "A:\\SET.001");
+  SetFileProperties(Handle(), "C:\\A.TXT");
+  SetFileProperties(Handle(), "C:\\B.TXT");  // replaced handles are freed on the way
+  for (size_t field : {offsetof(ControlInstance, BackupDate), offsetof(ControlInstance, BackupTime),
+                       offsetof(ControlInstance, FileDate), offsetof(ControlInstance, FileTime)}) {
+    SetStringProperty(Handle(), field, "01/02/1994");
+  }
+  EXPECT_EQ(LiveStrings(), 14u);
+  CloseForm();
+  EXPECT_EQ(LeakedAtClose(), 0u);
+  EXPECT_EQ(machine_.LiveMemoryBlocks(), 0u);
+  EXPECT_TRUE(faults_.empty());
+}
+
+TEST_F(InstanceTest, FreeStringPropertyZeroesTheFieldAndLeavesZeroAlone) {
+  SetStringProperty(Handle(), offsetof(ControlInstance, FileExt), nullptr);
+  EXPECT_EQ(Text(Record()->FileExt), "");
+  FreeStringProperty(&Record()->FileExt);
+  EXPECT_EQ(Copy(Record()->FileExt), 0u);
+  FreeStringProperty(&Record()->FileExt);
+  EXPECT_EQ(LiveStrings(), 0u);
+  EXPECT_TRUE(faults_.empty());
+}
+
+}  // namespace
+}  // namespace keepsake
