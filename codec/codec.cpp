@@ -1,0 +1,339 @@
+// codec.cpp: the block coder, its decoder and the block checksum (contract in codec.h).
+#include "codec/codec.h"
+
+#include <bit>
+#include <cstring>
+
+namespace keepsake {
+namespace {
+
+constexpr uint16_t kStoredLimit = 18;    // blocks up to this length are always stored
+constexpr uint16_t kCheckedFrom = 46;    // from this length a payload never outgrows its block
+constexpr int kGroupMargin = 48;         // sixteen items of at most three bytes
+constexpr uint32_t kShortRunMax = 18;
+constexpr uint32_t kLongRunMax = 4114;
+constexpr uint32_t kShortMatchMax = 15;
+constexpr uint32_t kLongMatchMax = 271;
+constexpr uint32_t kMinItem = 3;
+constexpr uint32_t kWindow = 4096;       // distances 3 to 4098, stored as distance - 3
+
+// A table entry is position + kEntryBias, so that (position + kEntryBias - entry - 3) lies
+// below kWindow exactly for a candidate 3 to 4098 bytes back: an empty (0) entry, one not
+// yet reached (at or after the position) and one too far back all fall outside in one test.
+constexpr uint32_t kEntryBias = 0x10000;
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Length of the common prefix of a and b, at most limit bytes.
+uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+  uint32_t len = 0;
+  while (len + 8 <= limit) {
+    uint64_t diff = Load64(a + len) ^ Load64(b + len);
+    if (diff != 0) {
+      return len + static_cast<uint32_t>(std::countr_zero(diff)) / 8;
+    }
+    len += 8;
+  }
+  while (len < limit && a[len] == b[len]) {
+    ++len;
+  }
+  return len;
+}
+
+// Number of bytes from p on, at most limit, that equal p[0]; the caller knows p[1], p[2].
+uint32_t RunLength(const uint8_t* p, uint32_t limit) {
+  uint64_t pattern = 0x0101010101010101ULL * p[0];
+  uint32_t len = kMinItem;
+  while (len + 8 <= limit) {
+    uint64_t diff = Load64(p + len) ^ pattern;
+    if (diff != 0) {
+      return len + static_cast<uint32_t>(std::countr_zero(diff)) / 8;
+    }
+    len += 8;
+  }
+  while (len < limit && p[len] == p[0]) {
+    ++len;
+  }
+  return len;
+}
+
+// Carries the checksum s of data[0, from) on over data[from, to). Each step needs the one
+// before, so callers run it in slices between other work, which then overlaps it.
+uint32_t ChecksumOn(const uint8_t* data, uint32_t from, uint32_t to, uint32_t s) {
+  for (uint32_t i = from; i < to; ++i) {
+    s = (s + data[i]) ^ i;
+  }
+  return s;
+}
+
+void Store32(uint8_t* p, uint32_t v) {
+  for (int k = 0; k < 4; ++k) {
+    p[k] = static_cast<uint8_t>(v >> (8 * k));
+  }
+}
+
+uint32_t Load32LE(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The block as a stored payload; sum is its checksum carried up to `summed`.
+int16_t StoreBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t summed, uint32_t sum) {
+  std::memcpy(output, input, n);
+  Store32(output + n, ChecksumOn(input, summed, n, sum));
+  return static_cast<int16_t>(-n);
+}
+
+}  // namespace
+
+int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
+                      uint16_t tableSize) {
+  if (n <= kStoredLimit) {
+    return StoreBlock(input, n, output, 0, 0);
+  }
+  const uint32_t mask = static_cast<uint32_t>(tableSize) - 1;
+  const int limit = n >= kCheckedFrom ? n - kGroupMargin : n + kGroupMargin;
+  uint8_t* control = output;
+  uint8_t* out = output + 2;
+  uint32_t bits = 0;
+  uint32_t items = 0;
+  uint32_t pos = 0;
+  uint32_t sum = 0;
+  uint32_t summed = 0;
+  while (pos < n) {
+    if (items == 16) {
+      Store16(control, static_cast<uint16_t>(bits));
+      control = out;
+      out += 2;
+      bits = 0;
+      items = 0;
+      sum = ChecksumOn(input, summed, pos, sum);
+      summed = pos;
+      if (out - output > limit) {
+        return StoreBlock(input, n, output, summed, sum);
+      }
+    }
+    ++items;
+    const uint8_t* here = input + pos;
+    const uint32_t rest = n - pos;
+    if (rest >= kMinItem) {
+      const uint8_t b0 = here[0];
+      const uint8_t b1 = here[1];
+      const uint8_t b2 = here[2];
+      if (b0 == b1 && b0 == b2) {
+        uint32_t count = RunLength(here, rest < kLongRunMax ? rest : kLongRunMax);
+        if (count <= kShortRunMax) {
+          out[0] = static_cast<uint8_t>(count - 3);
+          out[1] = b0;
+          out += 2;
+        } else {
+          uint32_t c = count - 19;
+          out[0] = static_cast<uint8_t>(16 + (c & 15));
+          out[1] = static_cast<uint8_t>(c >> 4);
+          out[2] = b0;
+          out += 3;
+        }
+        bits = (bits << 1) | 1;
+        pos += count;
+        continue;
+      }
+      uint32_t h = ((((b0 & 0x0Fu) << 8) | b1) ^ ((static_cast<uint32_t>(b2) << 4) | (b0 >> 4))) & mask;
+      uint32_t d = pos + kEntryBias - 3 - table[h];
+      table[h] = pos + kEntryBias;
+      if (d < kWindow) {
+        uint32_t distance = d + 3;
+        uint32_t most = distance < rest ? distance : rest;
+        uint32_t len = CommonLength(here - distance, here, most < kLongMatchMax ? most : kLongMatchMax);
+        if (len >= kMinItem) {
+          if (len <= kShortMatchMax) {
+            out[0] = static_cast<uint8_t>((len << 4) | (d & 15));
+            out[1] = static_cast<uint8_t>(d >> 4);
+            out += 2;
+          } else {
+            out[0] = static_cast<uint8_t>(32 + (d & 15));
+            out[1] = static_cast<uint8_t>(d >> 4);
+            out[2] = static_cast<uint8_t>(len - 16);
+            out += 3;
+          }
+          bits = (bits << 1) | 1;
+          pos += len;
+          continue;
+        }
+      }
+    }
+    *out++ = input[pos++];
+    bits <<= 1;
+  }
+  Store16(control, static_cast<uint16_t>(bits << (16 - items)));
+  Store32(out, ChecksumOn(input, summed, n, sum));
+  return static_cast<int16_t>(out - output);
+}
+
+namespace {
+
+// The length produced; with kSum the checksum is carried to the end of it first.
+template <bool kSum>
+uint16_t Finish(const uint8_t* destination, const uint8_t* out, uint32_t summed, uint32_t* sum) {
+  const uint32_t produced = static_cast<uint32_t>(out - destination);
+  if constexpr (kSum) {
+    *sum = ChecksumOn(destination, summed, produced, *sum);
+  }
+  return static_cast<uint16_t>(produced);
+}
+
+// ExpandBlock's work; with kSum it also carries the checksum of the output in *sum, one
+// group behind the decoding so that the two overlap.
+template <bool kSum>
+uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uint32_t* sum) {
+  if (length <= 0 || length > kBlockSize) {
+    return 0;
+  }
+  uint32_t summed = 0;
+  const uint8_t* in = source;
+  const uint8_t* const inEnd = source + length;
+  uint8_t* out = destination;
+  uint8_t* const outEnd = destination + kBlockSize;
+  while (in < inEnd) {
+    if constexpr (kSum) {
+      const uint32_t produced = static_cast<uint32_t>(out - destination);
+      *sum = ChecksumOn(destination, summed, produced, *sum);
+      summed = produced;
+    }
+    if (inEnd - in < 2) {
+      return 0;
+    }
+    // The control word's bits, first item at bit 31, with a stop bit behind the sixteenth.
+    uint32_t bits = (static_cast<uint32_t>(in[0] | (in[1] << 8)) << 16) | 0x8000;
+    in += 2;
+    uint32_t left = 16;
+    while (left > 0) {
+      uint32_t literals = static_cast<uint32_t>(std::countl_zero(bits));
+      if (literals > 0) {
+        uint32_t have = static_cast<uint32_t>(inEnd - in);
+        uint32_t take = literals < have ? literals : have;
+        if (take > static_cast<uint32_t>(outEnd - out)) {
+          return 0;
+        }
+        if (have >= 16 && outEnd - out >= 16) {
+          std::memcpy(out, in, 16);
+        } else {
+          std::memcpy(out, in, take);
+        }
+        in += take;
+        out += take;
+        if (take < literals) {
+          return Finish<kSum>(destination, out, summed, sum);
+        }
+        bits <<= literals;
+        left -= literals;
+        if (left == 0) {
+          break;
+        }
+      }
+      if (in >= inEnd) {
+        return Finish<kSum>(destination, out, summed, sum);
+      }
+      bits <<= 1;
+      --left;
+      const uint32_t first = *in++;
+      const uint32_t kind = first >> 4;
+      const uint32_t low = first & 15;
+      const uint32_t need = (kind == 1 || kind == 2) ? 2 : 1;
+      if (static_cast<uint32_t>(inEnd - in) < need) {
+        return 0;
+      }
+      const uint32_t room = static_cast<uint32_t>(outEnd - out);
+      if (kind < 2) {
+        uint32_t count;
+        uint8_t value;
+        if (kind == 0) {
+          count = low + 3;
+          value = in[0];
+        } else {
+          count = (static_cast<uint32_t>(in[0]) << 4) + low + 19;
+          value = in[1];
+        }
+        in += need;
+        if (count > room) {
+          return 0;
+        }
+        if (count <= kShortRunMax + 6 && room >= 24) {
+          // Three 8-byte stores cover any short run; the surplus is overwritten later.
+          const uint64_t pattern = 0x0101010101010101ULL * value;
+          std::memcpy(out, &pattern, 8);
+          std::memcpy(out + 8, &pattern, 8);
+          std::memcpy(out + 16, &pattern, 8);
+        } else {
+          std::memset(out, value, count);
+        }
+        out += count;
+        continue;
+      }
+      const uint32_t distance = (static_cast<uint32_t>(in[0]) << 4) + low + 3;
+      const uint32_t count = kind == 2 ? in[1] + 16u : kind;
+      in += need;
+      if (count > room || distance > static_cast<uint32_t>(out - destination)) {
+        return 0;
+      }
+      const uint8_t* from = out - distance;
+      if (distance >= 16 && room >= kLongMatchMax + 16) {
+        // Whole 16-byte steps; the bytes written past the match are overwritten later.
+        for (uint32_t done = 0; done < count; done += 16) {
+          std::memcpy(out + done, from + done, 16);
+        }
+      } else if (distance >= 8 && count <= 16 && room >= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + 8, from + 8, 8);
+      } else {
+        for (uint32_t i = 0; i < count; ++i) {
+          out[i] = from[i];
+        }
+      }
+      out += count;
+    }
+  }
+  return Finish<kSum>(destination, out, summed, sum);
+}
+
+}  // namespace
+
+uint16_t ExpandBlock(const uint8_t* source, int16_t length, uint8_t* destination) {
+  return Expand<false>(source, length, destination, nullptr);
+}
+
+uint16_t DecodeBlock(const uint8_t* source, int16_t length, uint8_t* destination) {
+  uint16_t n;
+  uint32_t sum = 0;
+  if (length < 0) {
+    if (length < -static_cast<int>(kBlockSize)) {
+      return 0;
+    }
+    n = static_cast<uint16_t>(-length);
+    std::memcpy(destination, source, n);
+    sum = ChecksumOn(destination, 0, n, 0);
+  } else {
+    n = Expand<true>(source, length, destination, &sum);
+    if (n == 0) {
+      return 0;
+    }
+  }
+  return sum == Load32LE(source + (length < 0 ? -length : length)) ? n : 0;
+}
+
+void StoreChecksum(const uint8_t* data, uint16_t n, uint8_t* place) {
+  Store32(place, ChecksumOn(data, 0, n, 0));
+}
+
+uint16_t VerifyChecksum(const uint8_t* data, uint16_t n, const uint8_t* stored) {
+  return ChecksumOn(data, 0, n, 0) == Load32LE(stored) ? n : 0;
+}
+
+}  // namespace keepsake
