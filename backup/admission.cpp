@@ -1,0 +1,109 @@
+// admission.cpp: may the disk in the backup drive receive the next volume?
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "backup/backup.h"
+#include "backup/text_io.h"
+#include "control/events.h"
+#include "control/instance.h"
+#include "control/paths.h"
+#include "format/volume_header.h"
+#include "platform/platform.h"
+
+namespace keepsake {
+
+// Read-only, hidden and system files and directories; the volume label does not match.
+static constexpr uint8_t kAnyEntryMask = 0x17;
+static constexpr uint8_t kOrdinaryFilesMask = 0x00;
+
+static bool Refuse(host::ControlHandle control, uint16_t message, uint16_t dosError = 0) {
+  ReportError(control, dosError, message, platform::kMbOk);
+  return false;
+}
+
+static bool Accept(host::ControlHandle control) {
+  ControlInstance* instance = Instance(control);
+  instance->WrongDiskNumber = instance->DiskNumber;
+  return true;
+}
+
+// The file named in the question is deleted only when the answer is Yes.
+static bool OfferOverwrite(host::ControlHandle control, uint16_t question, uint16_t boxType,
+                           const char* path) {
+  if (ReportError(control, 0, question, boxType) != platform::kIdYes) return false;
+  uint16_t error = platform::DosDelete(path);
+  if (error != 0) return Refuse(control, kErrorDeleteBackupFile, error);
+  return Accept(control);
+}
+
+// Reads the first 140 bytes of the file at path; false with the reason reported.
+static bool ReadOldHeader(host::ControlHandle control, const char* path, VolumeHeader* header) {
+  int16_t handle = -1;
+  uint16_t error = platform::DosOpenRead(path, &handle);
+  if (error != 0) return Refuse(control, kErrorBackupDriveError, error);
+  uint16_t done = 0;
+  uint16_t readError = platform::DosRead(handle, header, kVolumeHeaderSize, &done);
+  uint16_t closeError = platform::DosClose(handle);
+  if (readError != 0 || closeError != 0 || done != kVolumeHeaderSize) {
+    return Refuse(control, kErrorBackupDriveError);
+  }
+  return true;
+}
+
+// A removable disk must be empty or hold nothing but one volume of another set.
+static bool AdmitRemovable(host::ControlHandle control, const char* drive) {
+  char pattern[kJoinedPathSize];
+  JoinPath(drive, "\\", "*", "*", pattern, sizeof pattern);
+  platform::FindData found{};
+  uint16_t error = platform::DosFindFirst(pattern, kAnyEntryMask, &found);
+  if (error == platform::kErrNoMoreFiles) return Accept(control);
+  if (error != 0) return Refuse(control, kErrorBackupDriveError, error);
+  error = platform::DosFindNext(&found);
+  if (error == 0) return Refuse(control, kErrorBackupDiskNotEmpty);
+  if (error != platform::kErrNoMoreFiles) return Refuse(control, kErrorBackupDriveError, error);
+
+  char name[kJoinedPathSize];
+  CopyPropertyText(Instance(control)->BackupName, name, sizeof name);
+  JoinPath(drive, "\\", name, "*", pattern, sizeof pattern);
+  error = platform::DosFindFirst(pattern, kOrdinaryFilesMask, &found);
+  if (error == platform::kErrNoMoreFiles) return Refuse(control, kErrorBackupDiskNotEmpty);
+  if (error != 0) return Refuse(control, kErrorBackupDriveError, error);
+  if (found.size < kVolumeHeaderSize) return Refuse(control, kErrorBackupDiskNotEmpty);
+
+  char path[kJoinedPathSize];
+  JoinPath(drive, "\\", "", "", path, sizeof path);
+  size_t length = std::strlen(path);
+  std::snprintf(path + length, sizeof path - length, "%s", found.name);
+  VolumeHeader header{};
+  if (!ReadOldHeader(control, path, &header)) return false;
+  if (header.Magic1 != kMagic1 || header.Magic2 != kMagic2) {
+    return Refuse(control, kErrorBackupDiskNotEmpty);
+  }
+  if (header.SessionId == Instance(control)->SessionId) {
+    Instance(control)->WrongDiskNumber = static_cast<int16_t>(header.VolumeNumber);
+    return Refuse(control, kErrorDiskOfCurrentBackup);
+  }
+  return OfferOverwrite(control, kErrorDiskOfOtherBackup, platform::kMbYesNoCancel, path);
+}
+
+// Any other drive: only a file of the volume's own name matters.
+static bool AdmitFixed(host::ControlHandle control) {
+  char path[kJoinedPathSize];
+  CopyPropertyText(Instance(control)->BackupPath, path, sizeof path);
+  if (!platform::DosFileExists(path)) return Accept(control);
+  return OfferOverwrite(control, kErrorBackupFileExists, platform::kMbYesNo, path);
+}
+
+bool AdmitDisk(host::ControlHandle control) {
+  Instance(control)->WrongDiskNumber = 0;
+  char drive[kJoinedPathSize];
+  CopyPropertyText(Instance(control)->BackupDrive, drive, sizeof drive);
+  unsigned char letter = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(drive[0])));
+  if (letter >= 'A' && letter <= 'Z' && platform::GetDriveType(letter - 'A') == platform::kDriveRemovable) {
+    return AdmitRemovable(control, drive);
+  }
+  return AdmitFixed(control);
+}
+
+}  // namespace keepsake

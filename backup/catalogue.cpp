@@ -1,0 +1,56 @@
+// catalogue.cpp: every file's entry at the end of the last volume, and the header pointing
+// at it.
+#include "backup/backup.h"
+#include "backup/text_io.h"
+#include "control/events.h"
+#include "control/file_list.h"
+#include "control/instance.h"
+#include "format/catalogue.h"
+#include "platform/platform.h"
+
+namespace keepsake {
+
+static bool WriteFailed(host::ControlHandle control) {
+  ReportError(control, 0, kErrorWriteBackupFile, platform::kMbOk);
+  return false;
+}
+
+// Writes the entries at the volume's current position, then the header over the first one.
+static bool WriteCatalogueHere(host::ControlHandle control) {
+  ControlInstance* instance = Instance(control);
+  int16_t volume = instance->VolumeHandle;
+  uint32_t position = 0;
+  if (platform::DosTell(volume, &position) != 0) return WriteFailed(control);
+  uint16_t count = static_cast<uint16_t>(instance->FileListCount);
+  for (uint16_t index = 0; index < count; ++index) {
+    if (!WriteWhole(volume, FileListEntry(control, index), kFileEntryStoredSize)) {
+      return WriteFailed(control);
+    }
+  }
+  if (platform::DosSeek(volume, 0) != 0) return WriteFailed(control);
+  instance->Header.CatalogueOffset = static_cast<int32_t>(position);
+  if (!WriteWhole(volume, &instance->Header, kVolumeHeaderSize)) return WriteFailed(control);
+  return true;
+}
+
+bool WriteCatalogue(host::ControlHandle control) {
+  int32_t free = MeasureFreeSpace(control);
+  // Computed in 32 bits: 216 entries already need more than 16 bits hold.
+  uint16_t count = static_cast<uint16_t>(Instance(control)->FileListCount);
+  int32_t needed = static_cast<int32_t>(CatalogueSize(count) + 32767u);
+  if (free != -1 && free >= needed) return WriteCatalogueHere(control);
+
+  // Too little room: this volume ends as it is, behind its last end-of-file marker, and the
+  // catalogue goes onto a volume of its own on the next disk.
+  ControlInstance* instance = Instance(control);
+  uint16_t error = platform::DosClose(instance->VolumeHandle);
+  instance->VolumeHandle = -1;
+  if (error != 0) {
+    ReportError(control, 0, kErrorCloseBackupFile, platform::kMbOk);
+    return false;
+  }
+  if (!BeginVolume(control)) return false;
+  return WriteCatalogueHere(control);
+}
+
+}  // namespace keepsake

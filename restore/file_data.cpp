@@ -1,0 +1,102 @@
+// file_data.cpp: ExtractFileData, the data blocks of one piece of a file up to its marker.
+#include "codec/codec.h"
+#include "control/drives.h"
+#include "control/events.h"
+#include "control/instance.h"
+#include "control/paths.h"
+#include "format/data_block.h"
+#include "platform/platform.h"
+#include "restore/restore.h"
+#include "restore/restore_io.h"
+
+namespace keepsake {
+
+static int Fail(host::ControlHandle control, uint16_t message) {
+  ReportError(control, 0, message, platform::kMbOk);
+  return 0;
+}
+
+// Free bytes a target drive must have before the next length word: room for any block.
+static constexpr int32_t kRoomForBlock = 32767;
+
+// FreeSpace of the target's drive; false below kRoomForBlock or when it cannot be told.
+static bool TargetHasRoom(host::ControlHandle control) {
+  char drive[kPathPartSize];
+  CopyRestoreText(Instance(control)->FileDrive, drive, sizeof drive);
+  int32_t free = DriveFreeBytes(drive);
+  Instance(control)->FreeSpace = free;
+  return free >= kRoomForBlock;
+}
+
+// The end-of-file marker: the target gets its stored date and time and is closed.
+static int EndFile(host::ControlHandle control) {
+  int result = 1;
+  ControlInstance* ci = Instance(control);
+  if (ci->WriteTarget == 1) {
+    if (ci->IgnoreTimestamp == 0 &&
+        platform::DosSetFileDateTime(ci->FileHandle, ci->EntryDate, ci->EntryTime) != 0) {
+      result = Fail(control, kErrorWriteFile);
+    } else {
+      uint16_t error = platform::DosClose(ci->FileHandle);
+      ci->FileHandle = -1;
+      if (error != 0) result = Fail(control, kErrorCloseFile);
+    }
+  }
+  ci = Instance(control);
+  ci->WriteTarget = 0;
+  ci->FileContinues = 0;
+  return result;
+}
+
+// The end-of-volume marker: the file goes on in the next volume; the target stays open.
+static int EndVolume(host::ControlHandle control) {
+  Instance(control)->FileContinues = 1;
+  return CloseVolume(control);
+}
+
+// One DataBlock of length word `length`: read whole, decoded and checked, written or passed
+// over, counted, then Progress.
+static int RestoreBlock(host::ControlHandle control, int16_t length) {
+  ControlInstance* ci = Instance(control);
+  uint16_t stored = static_cast<uint16_t>(PayloadSize(length) + kChecksumSize);
+  uint8_t* input = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.InputBuffer));
+  uint8_t* output = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.OutputBuffer));
+  if (!ReadWhole(ci->VolumeHandle, input, stored)) return Fail(control, kErrorReadBackupFile);
+  uint16_t decoded = DecodeBlock(input, length, output);
+  if (decoded == 0) return Fail(control, kErrorChecksumError);
+  if (ci->WriteTarget == 1) {
+    uint16_t written = 0;
+    if (platform::DosWrite(ci->FileHandle, output, decoded, &written) != 0 || written != decoded) {
+      return Fail(control, kErrorWriteFile);
+    }
+  }
+  ci->BackupWritten = Grown(ci->BackupWritten, decoded);
+  ci->FileWritten = Grown(ci->FileWritten, decoded);
+  ci->BackupRead = Grown(ci->BackupRead, stored);
+  ci->FileRead = Grown(ci->FileRead, stored);
+
+  int16_t cancel = 0;
+  host::EventSlot slots[1] = {reinterpret_cast<host::EventSlot>(&cancel)};
+  host::HostFireEvent(control, kEventProgress, slots);
+  Instance(control)->CancelFlag = cancel;
+  return cancel == 0 ? 1 : 0;
+}
+
+int ExtractFileData(host::ControlHandle control) {
+  for (;;) {
+    if (!TargetHasRoom(control)) return Fail(control, kErrorFileDriveFull);
+    int16_t length = kNothingReadMarker;
+    if (!ReadWhole(Instance(control)->VolumeHandle, &length, kLengthWordSize) ||
+        length == kNothingReadMarker) {
+      return Fail(control, kErrorReadBackupFile);
+    }
+    if (length == kEndOfFileMarker) return EndFile(control);
+    if (length == kEndOfVolumeMarker) return EndVolume(control);
+    // A length beyond a whole block cannot come from a sound volume and would not fit
+    // InputBuffer.
+    if (!IsBlockLength(length)) return Fail(control, kErrorReadBackupFile);
+    if (!RestoreBlock(control, length)) return 0;
+  }
+}
+
+}  // namespace keepsake

@@ -1,0 +1,132 @@
+// file_record.cpp: ReadFileRecord, the record that opens each piece of a file, and the
+// target that the first piece's record prepares.
+#include "format/file_record.h"
+
+#include <cstring>
+
+#include "control/events.h"
+#include "control/instance.h"
+#include "control/paths.h"
+#include "platform/platform.h"
+#include "restore/restore.h"
+#include "restore/restore_io.h"
+
+namespace keepsake {
+
+static int Fail(host::ControlHandle control, uint16_t message) {
+  ReportError(control, 0, message, platform::kMbOk);
+  return 0;
+}
+
+// The stored path as text; a damaged entry without a terminator gives its 127 first bytes.
+static void StoredPath(const FileEntry& entry, char* path) {
+  std::memcpy(path, entry.Path, kPathSize - 1);
+  path[kPathSize - 1] = '\0';
+}
+
+// Appends the entry to the file list, for a full restore, which lists the files it meets.
+// A list that cannot grow stops the run with error 34, so that it never ends unexplained.
+static int ListFile(host::ControlHandle control, const FileEntry& entry) {
+  ControlInstance* ci = Instance(control);
+  ci->FileListIndex = static_cast<int16_t>(ci->FileListIndex + 1);
+  FileEntry* listed = AppendFileEntry(control);
+  if (listed == nullptr) return 0;
+  std::memcpy(listed, &entry, kFileEntryStoredSize);
+  return 1;
+}
+
+// GetDestination: the application may change the path (FilePath follows it), skip the file
+// (*skip) or cancel the run (CancelFlag). False when the path it left is too long to be a
+// path; FilePath is then left as it was.
+static bool AskDestination(host::ControlHandle control, const char* stored, int16_t* skip) {
+  int16_t cancel = Instance(control)->CancelFlag;
+  *skip = 0;
+  host::EventSlot slots[3];
+  slots[2] = host::HostCreateCountedString(stored, static_cast<uint16_t>(std::strlen(stored)));
+  slots[1] = reinterpret_cast<host::EventSlot>(skip);
+  slots[0] = reinterpret_cast<host::EventSlot>(&cancel);
+  host::HostFireEvent(control, kEventGetDestination, slots);
+  Instance(control)->CancelFlag = cancel;
+  char path[kJoinedPathSize];
+  bool fits = CopyCountedText(static_cast<host::CountedString>(slots[2]), path, sizeof path);
+  host::HostFreeCountedString(static_cast<host::CountedString>(slots[2]));
+  if (fits) SetFileProperties(control, path);
+  return fits;
+}
+
+// 1 to write the file, 0 to pass over it, -1 to stop (an answer other than yes or no).
+static int ChooseWriteTarget(host::ControlHandle control, int16_t skip, const char* path) {
+  if (skip != 0) return 0;
+  if (!platform::DosFileExists(path)) return 1;
+  if (Instance(control)->QueryOverwrite == 0) return 1;
+  int16_t answer = ReportError(control, 0, kErrorFileExists, platform::kMbYesNoCancel);
+  if (answer == platform::kIdYes) return 1;
+  if (answer == platform::kIdNo) return 0;
+  return -1;
+}
+
+// Creates the target (cut to length 0), closes it and opens it again for writing only.
+static bool CreateTarget(const char* path, int16_t* handle) {
+  int16_t created = -1;
+  if (platform::DosCreate(path, &created) != 0) return false;
+  if (platform::DosClose(created) != 0) return false;
+  return platform::DosOpenWrite(path, handle) == 0;
+}
+
+static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEntry& entry) {
+  char stored[kPathSize];
+  StoredPath(entry, stored);
+  SetFileProperties(control, stored);
+  std::memcpy(&run->FirstEntry, &entry, kFileEntryStoredSize);
+  run->FirstEntry.Restore = 0;
+
+  ControlInstance* ci = Instance(control);
+  ci->FileSize = entry.Size;
+  ci->FileRead = kFileRecordSize;
+  ci->BackupRead = Grown(ci->BackupRead, kFileRecordSize);
+  ci->FileWritten = 0;
+  if (ci->Action == 2 && !ListFile(control, entry)) return 0;
+  ci = Instance(control);
+  ci->EntryDate = entry.Date;
+  ci->EntryTime = entry.Time;
+
+  int16_t skip = 0;
+  bool fits = AskDestination(control, stored, &skip);
+  if (Instance(control)->CancelFlag != 0) return 0;
+  if (!fits) return Fail(control, kErrorCreateFile);
+
+  char path[kJoinedPathSize];
+  CopyRestoreText(Instance(control)->FilePath, path, sizeof path);
+  int target = ChooseWriteTarget(control, skip, path);
+  if (target < 0) return 0;
+  Instance(control)->WriteTarget = static_cast<int16_t>(target);
+  if (target == 1) {
+    int16_t handle = -1;
+    if (!CreateTarget(path, &handle)) {
+      Instance(control)->FileHandle = -1;
+      return Fail(control, kErrorCreateFile);
+    }
+    Instance(control)->FileHandle = handle;
+  }
+  return 1;
+}
+
+int ReadFileRecord(host::ControlHandle control, RestoreRun* run) {
+  FileRecord record;
+  if (!ReadWhole(Instance(control)->VolumeHandle, &record, kFileRecordSize)) {
+    return Fail(control, kErrorReadBackupFile);
+  }
+  ControlInstance* ci = Instance(control);
+  if (record.Continuation != static_cast<uint16_t>(ci->FileContinues)) {
+    return Fail(control, kErrorFileInfoDiffers);
+  }
+  if (record.Continuation == 0) return BeginFile(control, run, record.Entry);
+  if (std::memcmp(&record.Entry, &run->FirstEntry, kFileEntryStoredSize) != 0) {
+    return Fail(control, kErrorFileInfoDiffers);
+  }
+  ci->BackupRead = Grown(ci->BackupRead, kFileRecordSize);
+  ci->FileRead = Grown(ci->FileRead, kFileRecordSize);
+  return 1;
+}
+
+}  // namespace keepsake

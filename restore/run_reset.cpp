@@ -1,0 +1,54 @@
+// run_reset.cpp: ResetRestoreRun, the first steps of every restore run.
+#include "control/drives.h"
+#include "control/events.h"
+#include "control/file_list.h"
+#include "control/instance.h"
+#include "control/paths.h"
+#include "platform/platform.h"
+#include "restore/restore.h"
+#include "restore/restore_io.h"
+
+namespace keepsake {
+
+int ResetRestoreRun(host::ControlHandle control) {
+  ClearFileList(control);
+  char start[kJoinedPathSize];
+  bool fits = CopyRestoreText(Instance(control)->BackupStartPath, start, sizeof start);
+  SetBackupProperties(control, start);
+
+  ControlInstance* ci = Instance(control);
+  FreeStringProperty(&ci->FileDate);
+  FreeStringProperty(&ci->FileTime);
+  FreeStringProperty(&ci->BackupDate);
+  FreeStringProperty(&ci->BackupTime);
+  ci->SessionId = 0;
+  ci->FileListIndex = -1;
+  ci->FileNums = 0;
+  ci->FileAttr = 0;
+  ci->FileSize = 0;
+  ci->FileRead = 0;
+  ci->FileWritten = 0;
+  ci->BackupSize = 0;
+  ci->BackupRead = 0;
+  ci->BackupWritten = 0;
+  ci->FileContinues = 0;
+  ci->WriteTarget = 0;
+  ci->CancelFlag = 0;
+  ci->DoneFlag = 0;
+  ci->Result = 0;
+  ci->VolumeHandle = -1;
+  ci->FileHandle = -1;
+  ci->DiskNumber = 0;
+  ci->WrongDiskNumber = 0;
+
+  // A start path too long for any DOS path names no drive the set can be on.
+  char drive[kPathPartSize];
+  CopyRestoreText(ci->BackupDrive, drive, sizeof drive);
+  if (!fits || !DriveIsValid(drive)) {
+    ReportError(control, 0, kErrorBadBackupDrive, platform::kMbOk);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace keepsake

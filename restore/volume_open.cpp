@@ -1,0 +1,141 @@
+// volume_open.cpp: OpenVolume and CloseVolume, the checks of a volume on the inserted disk.
+#include <cstddef>
+
+#include "control/dates.h"
+#include "control/events.h"
+#include "control/instance.h"
+#include "control/paths.h"
+#include "format/volume_header.h"
+#include "platform/platform.h"
+#include "restore/restore.h"
+#include "restore/restore_io.h"
+
+namespace keepsake {
+
+static int Fail(host::ControlHandle control, uint16_t message, uint16_t dosError = 0) {
+  ReportError(control, dosError, message, platform::kMbOk);
+  return 0;
+}
+
+// Refuses the volume that OpenVolume opened. A set whose data was just taken from it is
+// forgotten again, so that the next disk offered for the last one is judged afresh.
+static int Reject(host::ControlHandle control, uint16_t message, bool dataTaken) {
+  if (message != 0) ReportError(control, 0, message, platform::kMbOk);
+  CloseVolume(control);
+  if (dataTaken) {
+    ControlInstance* ci = Instance(control);
+    ci->DiskNumber = 0;
+    ci->SessionId = 0;
+  }
+  return 0;
+}
+
+// The volume a run starts from: disk 1 of a full restore, or the last volume (the one
+// with a catalogue) while a restore from the catalogue looks for it.
+static bool IsStartingVolume(const ControlInstance* ci) {
+  if (ci->Action == 2) return ci->WrongDiskNumber == 1;
+  return (ci->Action == 3 || ci->Action == 4) && ci->DiskNumber == 0 &&
+         ci->Header.CatalogueOffset != 0;
+}
+
+static void TakeSetData(host::ControlHandle control) {
+  ControlInstance* ci = Instance(control);
+  ci->SessionId = ci->Header.SessionId;
+  ci->FileNums = static_cast<int16_t>(ci->Header.FileCount);
+  ci->BackupSize = ci->Header.TotalSize;
+  ci->DiskNumber = ci->WrongDiskNumber;
+  char date[kDateTextSize];
+  char time[kTimeTextSize];
+  FormatDate(control, ToDateParts(ci->Header.CreationDate), date);
+  FormatTime(control, ToTimeParts(Instance(control)->Header.CreationTime), time);
+  SetStringProperty(control, offsetof(ControlInstance, BackupDate), date);
+  SetStringProperty(control, offsetof(ControlInstance, BackupTime), time);
+}
+
+// The first of the checks that the header fails, or 0.
+static uint16_t HeaderFault(const ControlInstance* ci) {
+  const VolumeHeader& header = ci->Header;
+  if (header.Magic1 != kMagic1 || header.Magic2 != kMagic2) return kErrorNoBackupFile;
+  if (ci->DiskNumber != static_cast<int16_t>(header.VolumeNumber)) return kErrorWrongDiskNumber;
+  if (header.FormatVersion < kFormatVersion) return kErrorOlderVersion;
+  if (header.FormatVersion > kFormatVersion) return kErrorNewerVersion;
+  if (ci->SessionId != header.SessionId) return kErrorDiskOfOtherSession;
+  return 0;
+}
+
+// Offers the header's user data to the application. What it writes into the numbers goes
+// back into the header image; its Cancel goes into CancelFlag.
+static void RaiseCheckUser(host::ControlHandle control) {
+  ControlInstance* ci = Instance(control);
+  int16_t int1 = ci->Header.Int1;
+  int16_t int2 = ci->Header.Int2;
+  double double1 = ci->Header.Double1;
+  double double2 = ci->Header.Double2;
+  int16_t cancel = ci->CancelFlag;
+  host::EventSlot slots[9];
+  slots[8] = reinterpret_cast<host::EventSlot>(&int1);
+  slots[7] = reinterpret_cast<host::EventSlot>(&int2);
+  slots[6] = reinterpret_cast<host::EventSlot>(&double1);
+  slots[5] = reinterpret_cast<host::EventSlot>(&double2);
+  slots[4] = host::HostCreateCountedString(Instance(control)->Header.Str1, sizeof ci->Header.Str1);
+  slots[3] = host::HostCreateCountedString(Instance(control)->Header.Str2, sizeof ci->Header.Str2);
+  slots[2] = host::HostCreateCountedString(Instance(control)->Header.Str3, sizeof ci->Header.Str3);
+  slots[1] = host::HostCreateCountedString(Instance(control)->Header.Str4, sizeof ci->Header.Str4);
+  slots[0] = reinterpret_cast<host::EventSlot>(&cancel);
+  host::HostFireEvent(control, kEventCheckUser, slots);
+  for (int text = 1; text <= 4; ++text) {
+    host::HostFreeCountedString(static_cast<host::CountedString>(slots[text]));
+  }
+  ci = Instance(control);
+  ci->Header.Int1 = int1;
+  ci->Header.Int2 = int2;
+  ci->Header.Double1 = double1;
+  ci->Header.Double2 = double2;
+  ci->CancelFlag = cancel;
+}
+
+int OpenVolume(host::ControlHandle control) {
+  if (Instance(control)->VolumeHandle != -1) return Fail(control, kErrorBadBackupHandle);
+  if (!FindVolumeFile(control)) return Fail(control, kErrorNoBackupFile);
+  ControlInstance* ci = Instance(control);
+  if (ci->DiskNumber != 0 && ci->WrongDiskNumber != ci->DiskNumber) {
+    return Fail(control, kErrorWrongDiskNumber);
+  }
+
+  char path[kJoinedPathSize];
+  CopyRestoreText(ci->BackupPath, path, sizeof path);
+  int16_t handle = -1;
+  uint16_t error = platform::DosOpenRead(path, &handle);
+  if (error != 0) {
+    return Fail(control,
+                error == platform::kErrFileNotFound ? kErrorNoBackupFile : kErrorOpenBackupFile,
+                error);
+  }
+  ci = Instance(control);
+  ci->VolumeHandle = handle;
+  if (!ReadWhole(handle, &ci->Header, kVolumeHeaderSize)) {
+    return Reject(control, kErrorReadBackupFile, false);
+  }
+
+  bool dataTaken = IsStartingVolume(ci);
+  if (dataTaken) TakeSetData(control);
+  uint16_t fault = HeaderFault(Instance(control));
+  if (fault != 0) return Reject(control, fault, dataTaken && Instance(control)->Action != 2);
+
+  RaiseCheckUser(control);
+  ci = Instance(control);
+  if (ci->CancelFlag != 0) return Reject(control, 0, false);
+  ci->BackupRead = Grown(ci->BackupRead, kVolumeHeaderSize);
+  return 1;
+}
+
+int CloseVolume(host::ControlHandle control) {
+  ControlInstance* ci = Instance(control);
+  if (ci->VolumeHandle == -1) return 1;
+  uint16_t error = platform::DosClose(ci->VolumeHandle);
+  ci->VolumeHandle = -1;
+  if (error != 0) return Fail(control, kErrorCloseBackupFile);
+  return 1;
+}
+
+}  // namespace keepsake
