@@ -1,0 +1,78 @@
+// Damaged volumes, each a committed fixture made from a real set: every one ends the run
+// with its error and leaves no file that looks restored but is not whole.
+#include <gtest/gtest.h>
+
+#include "tests/restore/restore_sets.h"
+
+namespace restore_test {
+namespace {
+
+struct DamageCase {
+  const char* fixture;  // in place of good.002
+  int action;
+  int error;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.fixture << " " << c.action; }
+
+class DamagedVolume : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedVolume, EndsTheRunWithItsError) {
+  const DamageCase& c = GetParam();
+  rig::Rig rig;
+  PrepareSet(rig, {{1, "SET.001", Fixture("good.001")}, {2, "SET.002", Fixture(c.fixture)}});
+  Script(rig, c.action == 2 ? std::vector<int>{1, 2} : std::vector<int>{2, 1, 2});
+  EXPECT_EQ(rig.Action(c.action), 0);
+  EXPECT_EQ(Errors(rig), std::vector<int>{c.error});
+  EXPECT_EQ(rig.Number("Result"), 0);
+
+  std::vector<SourceFile> files = FixtureFiles();
+  std::vector<std::string> finished = FinishedFiles(rig);
+  for (const SourceFile& file : files) {
+    if (std::find(finished.begin(), finished.end(), file.path) != finished.end()) {
+      ExpectRestored(rig, file);
+    } else if (rig.Exists(file.path)) {
+      uint16_t date = 0, time = 0;
+      ASSERT_TRUE(DosStamp(file.path, &date, &time));
+      EXPECT_FALSE(date == file.date && time == file.time) << file.path << " looks restored";
+    }
+  }
+  ExpectNothingLeft(rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedVolume,
+                         ::testing::Values(DamageCase{"payload_byte.002", 2, 33},
+                                           DamageCase{"payload_byte.002", 3, 33},
+                                           DamageCase{"checksum_byte.002", 2, 33},
+                                           DamageCase{"continuation_differs.002", 2, 17},
+                                           DamageCase{"continuation_differs.002", 3, 17},
+                                           DamageCase{"cut_off.002", 2, 3},
+                                           DamageCase{"length_20000.002", 2, 3},
+                                           DamageCase{"catalogue_disk0.002", 3, 3},
+                                           DamageCase{"catalogue_disk0.002", 4, 3}));
+
+TEST(DamagedVolume, TheUndamagedFixtureRestores) {
+  rig::Rig rig;
+  PrepareSet(rig, {{1, "SET.001", Fixture("good.001")}, {2, "SET.002", Fixture("good.002")}});
+  Script(rig, {1, 2});
+  EXPECT_EQ(rig.Action(2), 0);
+  EXPECT_EQ(rig.Number("Result"), -1);
+  for (const SourceFile& file : FixtureFiles()) ExpectRestored(rig, file);
+  ExpectNothingLeft(rig);
+}
+
+// The catalogue's first entry says A.TXT has no piece, but it has 600 bytes: the catalogue
+// is damaged and Action 4 leaves no list that looks complete.
+TEST(DamagedVolume, CatalogueEntryWithoutDiskIsNotListedAsRead) {
+  rig::Rig rig;
+  PrepareSet(rig,
+             {{1, "SET.001", Fixture("good.001")}, {2, "SET.002", Fixture("catalogue_disk0.002")}});
+  Script(rig, {2});
+  EXPECT_EQ(rig.Action(4), 0);
+  EXPECT_EQ(rig.Number("Result"), 0);
+  EXPECT_EQ(Prompts(rig), std::vector<int>{0});
+  ExpectNothingLeft(rig);
+}
+
+}  // namespace
+}  // namespace restore_test
