@@ -5,4 +5,4 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 scripts/deps.sh
 scripts/build.sh build plain
-exec build/platform_demo
+exec app/demo.sh build

@@ -1,0 +1,83 @@
+// keepsake backup: the files checked first, then Action 1 onto the disks.
+#include <filesystem>
+#include <system_error>
+
+#include "app/backup_paths.h"
+#include "app/commands.h"
+#include "app/disks.h"
+#include "app/messages.h"
+#include "app/progress.h"
+#include "app/session.h"
+#include "app/terminal.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+// Volumes of this name on pile disks beyond the set's last one belong to an older set; a
+// later list or restore would take the highest of them for this set's last disk.
+void SettleOlderDisks(const Options& options, const std::string& name, int lastDisk) {
+  std::error_code error;
+  std::vector<std::string> older;
+  for (const fs::directory_entry& entry : fs::directory_iterator(options.disks.pile, error)) {
+    std::string folder = entry.path().filename().string();
+    if (folder.rfind("disk", 0) != 0 || folder.size() < 5 || !entry.is_directory(error)) continue;
+    if (folder.find_first_not_of("0123456789", 4) != std::string::npos) continue;
+    if (std::stoi(folder.substr(4)) <= lastDisk) continue;
+    for (const auto& [number, file] : VolumeFiles(entry.path().string(), name)) older.push_back(file);
+  }
+  if (older.empty()) return;
+  if (!options.overwrite) {
+    SayWarning(Fill(Msg::StaleDisks, {options.disks.pile, std::to_string(lastDisk)}));
+    return;
+  }
+  for (const std::string& file : older) {
+    fs::remove(file, error);
+    if (!options.quiet) Say(Fill(Msg::StaleRemoved, {file}));
+  }
+}
+
+}  // namespace
+
+int BackupCommand(const Options& options) {
+  BackupList list;
+  if (!CollectBackupFiles(options.paths, options.quiet, list)) {
+    SayError(Text(Msg::NothingWritten));
+    return 1;
+  }
+  std::string name = options.name.empty() ? "BACKUP" : options.name;
+  if (!options.disks.pile.empty()) {
+    std::error_code error;
+    fs::create_directories(options.disks.pile, error);
+    if (!fs::is_directory(options.disks.pile)) {
+      SayError(Fill(Msg::NoFolder, {options.disks.pile}));
+      return 1;
+    }
+  }
+
+  std::unique_ptr<Disks> disks = MakeBackupDisks(options.disks);
+  Session session(options, *disks, list.root);
+  host::Control& control = session.Control();
+  control.Set("BackupStartPath", session.StartPath(name));
+  for (const BackupFile& file : list.files) control.AddItem(file.stored);
+
+  int16_t result = session.Run(1);
+  int lastDisk = control.GetNumber("DiskNumber");
+  if (result == -1) {
+    if (!options.disks.pile.empty()) SettleOlderDisks(options, name, lastDisk);
+    if (!options.quiet)
+      std::printf("%s\n", Fill(Msg::BackupDone, {Grouped(list.files.size()), Grouped(list.total),
+                                                 std::to_string(lastDisk),
+                                                 Grouped(Unsigned(control, "BackupWritten"))})
+                              .c_str());
+    return 0;
+  }
+  if (Interrupted())
+    SayError(Text(Msg::Interrupted));
+  else if (session.errorsReported == 0 && !session.gaveUp)
+    SayError(Text(Msg::ChangedWhileRead));
+  return 1;
+}
+
+}  // namespace app

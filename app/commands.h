@@ -1,0 +1,19 @@
+// commands.h: the four commands; each gives the program's exit status (0 done, 1 failed,
+// cancelled or a file left unrestored).
+#pragma once
+
+#include <string>
+
+#include "app/options.h"
+
+namespace app {
+
+int BackupCommand(const Options& options);
+int ListCommand(const Options& options);
+int RestoreCommand(const Options& options);  // also verify (options.command)
+
+// For the reading commands: the disk folder exists and the set's name is known (said why
+// not).
+bool FindSet(const Options& options, std::string& name);
+
+}  // namespace app

@@ -1,0 +1,242 @@
+// The three kinds of disk source, and finding volume files in folders.
+#include "app/disks.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "app/messages.h"
+#include "app/terminal.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "disk12" gives 12; anything else 0.
+int PileNumber(const std::string& folderName) {
+  if (folderName.size() < 5 || folderName.compare(0, 4, "disk") != 0) return 0;
+  for (size_t i = 4; i < folderName.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(folderName[i]))) return 0;
+  if (folderName.size() > 9) return 0;
+  return std::atoi(folderName.c_str() + 4);
+}
+
+// The DIR/diskN folders of a pile, by number.
+std::map<int, std::string> PileFolders(const std::string& pile) {
+  std::map<int, std::string> folders;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(pile, error)) {
+    int number = PileNumber(entry.path().filename().string());
+    if (number > 0 && entry.is_directory(error)) folders[number] = entry.path().string();
+  }
+  return folders;
+}
+
+platform::Disk SimulatedDisk(const DiskOptions& options, const std::string& folder) {
+  if (options.floppy >= 0)
+    return platform::FloppyDisk(folder, static_cast<platform::Floppy>(options.floppy));
+  if (options.diskBytes > 0) return platform::DiskOfSize(folder, options.diskBytes);
+  return platform::FloppyDisk(folder, platform::Floppy::k1440K);
+}
+
+class BackupPile : public Disks {
+ public:
+  explicit BackupPile(const DiskOptions& options) : Disks(options.driveLetter), options_(options) {}
+
+  bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
+    std::string folder = Where(request.number);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder)) {
+      SayError(Fill(Msg::NoFolder, {folder}));
+      return false;
+    }
+    return machine.Insert(Letter(), SimulatedDisk(options_, folder));
+  }
+
+  std::string Where(int number) const override {
+    return (fs::path(options_.pile) / ("disk" + std::to_string(number))).string();
+  }
+
+ private:
+  DiskOptions options_;
+};
+
+class ReadPile : public Disks {
+ public:
+  ReadPile(const DiskOptions& options, const std::string& name)
+      : Disks(options.driveLetter), pile_(options.pile) {
+    for (const auto& [number, folder] : PileFolders(pile_)) {
+      folders_[number] = folder;
+      if (!VolumeFiles(folder, name).empty()) last_ = number;
+    }
+    if (folders_.empty()) {
+      flat_ = true;
+      volumes_ = VolumeFiles(pile_, name);
+      if (!volumes_.empty()) last_ = volumes_.rbegin()->first;
+    }
+  }
+
+  ~ReadPile() override {
+    std::error_code error;
+    if (!scratch_.empty()) fs::remove_all(scratch_, error);
+  }
+
+  bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
+    int number = request.last ? last_ : request.number;
+    std::string folder = flat_ ? FlatDisk(number) : Folder(number);
+    if (folder.empty()) {
+      SayError(Fill(Msg::DiskMissing, {std::to_string(number), pile_}));
+      return false;
+    }
+    return machine.Insert(Letter(), platform::MountedMedium(folder));
+  }
+
+  std::string Where(int number) const override {
+    if (flat_) {
+      auto volume = volumes_.find(number);
+      return volume == volumes_.end() ? "" : volume->second;
+    }
+    auto folder = folders_.find(number);
+    return folder == folders_.end() ? "" : folder->second;
+  }
+
+  int LastNumber() const override { return last_; }
+
+ private:
+  std::string Folder(int number) const {
+    auto folder = folders_.find(number);
+    return folder == folders_.end() ? "" : folder->second;
+  }
+
+  // A private folder whose only entry is volume number of the flat folder.
+  std::string FlatDisk(int number) {
+    auto volume = volumes_.find(number);
+    if (volume == volumes_.end()) return "";
+    std::error_code error;
+    if (scratch_.empty()) {
+      std::string pattern = (fs::temp_directory_path(error) / "keepsake-disks-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) return "";
+      scratch_ = pattern;
+    }
+    fs::path folder = fs::path(scratch_) / ("disk" + std::to_string(number));
+    fs::path file = folder / fs::path(volume->second).filename();
+    if (!fs::exists(file, error)) {
+      fs::create_directories(folder, error);
+      fs::create_hard_link(volume->second, file, error);
+      if (error) fs::copy_file(volume->second, file, error);
+      if (error) return "";
+    }
+    return folder.string();
+  }
+
+  std::string pile_;
+  bool flat_ = false;
+  int last_ = 0;
+  std::map<int, std::string> folders_;
+  std::map<int, std::string> volumes_;
+  std::string scratch_;
+};
+
+class RealDrive : public Disks {
+ public:
+  explicit RealDrive(const DiskOptions& options)
+      : Disks(options.driveLetter), options_(options) {}
+
+  bool Insert(platform::Machine& machine, const DiskRequest&, const std::string& prompt) override {
+    machine.Eject(Letter());
+    Say(prompt);
+    std::optional<std::string> answer = Ask("keepsake: " + std::string(Text(Msg::PromptHint)));
+    if (!answer || *answer == "q" || *answer == "Q") return false;
+    platform::Disk disk = options_.diskBytes > 0 ? SimulatedDisk(options_, options_.medium)
+                                                 : platform::MountedMedium(options_.medium);
+    return machine.Insert(Letter(), disk);
+  }
+
+  bool Person() const override { return true; }
+  std::string Where(int) const override { return options_.medium; }
+
+ private:
+  DiskOptions options_;
+};
+
+}  // namespace
+
+std::map<int, std::string> VolumeFiles(const std::string& folder, const std::string& name) {
+  std::map<int, std::string> files;
+  std::error_code error;
+  std::string wanted = Upper(name);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (!entry.is_regular_file(error)) continue;
+    std::string file = entry.path().filename().string();
+    size_t dot = file.rfind('.');
+    if (dot == std::string::npos || dot + 1 == file.size() || file.size() - dot > 6) continue;
+    bool digits = true;
+    for (size_t i = dot + 1; i < file.size(); ++i)
+      digits = digits && std::isdigit(static_cast<unsigned char>(file[i]));
+    if (!digits || Upper(file.substr(0, dot)) != wanted) continue;
+    int number = std::atoi(file.c_str() + dot + 1);
+    if (number > 0) files[number] = entry.path().string();
+  }
+  return files;
+}
+
+bool FindSetName(const DiskOptions& options, std::string& name) {
+  if (!name.empty()) return true;
+  std::vector<std::string> folders;
+  if (!options.medium.empty()) {
+    folders.push_back(options.medium);
+  } else {
+    for (const auto& [number, folder] : PileFolders(options.pile)) folders.push_back(folder);
+    if (folders.empty()) folders.push_back(options.pile);
+  }
+  std::set<std::string> names;
+  std::error_code error;
+  for (const std::string& folder : folders) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+      std::string file = entry.path().filename().string();
+      size_t dot = file.rfind('.');
+      if (dot == std::string::npos || dot == 0) continue;
+      std::string base = file.substr(0, dot);
+      if (!VolumeFiles(folder, base).empty()) names.insert(Upper(base));
+    }
+  }
+  if (names.size() == 1) {
+    name = *names.begin();
+    return true;
+  }
+  if (names.empty() && !options.medium.empty()) {
+    name = "BACKUP";  // the person may not have put the medium in yet
+    return true;
+  }
+  if (names.empty()) {
+    SayError(Fill(Msg::NoVolumes, {options.pile}));
+    return false;
+  }
+  std::string all;
+  for (const std::string& each : names) all += (all.empty() ? "" : ", ") + each;
+  SayError(Fill(Msg::SeveralSets, {options.pile, all}));
+  return false;
+}
+
+std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options) {
+  if (!options.medium.empty()) return std::make_unique<RealDrive>(options);
+  return std::make_unique<BackupPile>(options);
+}
+
+std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::string& name) {
+  if (!options.medium.empty()) return std::make_unique<RealDrive>(options);
+  return std::make_unique<ReadPile>(options, name);
+}
+
+}  // namespace app

@@ -1,0 +1,64 @@
+// disks.h: where the disks that the control asks for come from.
+//
+// - A pile for a backup: disk n is the folder DIR/diskN (made when missing), a simulated
+//   disk of the chosen size; a folder that is not empty is offered as it is, and the
+//   control's admission rules decide.
+// - A pile for reading: DIR/diskN folders as they are, or a flat folder of volume files
+//   NAME.001, NAME.002, ..., each offered as a disk of its own (a private folder holding a
+//   hard link to the file, or a copy where a link cannot be made). The last disk is the one
+//   with the highest number.
+// - A real drive (--drive L=FOLDER): the mount point of a floppy or USB stick; every disk
+//   change is asked of the person at the terminal, and the medium is put back into the
+//   slot when the person goes on.
+//
+// Insert gives false when it cannot provide the disk; it has said why.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "platform/machine.h"
+
+namespace app {
+
+struct DiskRequest {
+  bool last = false;  // the last disk of the set (its number unknown)
+  int number = 0;
+};
+
+class Disks {
+ public:
+  virtual ~Disks() = default;
+  // Puts the disk asked for into the drive. prompt is the control's text for the person.
+  virtual bool Insert(platform::Machine& machine, const DiskRequest& request,
+                      const std::string& prompt) = 0;
+  // True when a person changes the disks: refused disks are asked for again, not given up.
+  virtual bool Person() const { return false; }
+  // The host folder behind disk number (for messages); "" when unknown.
+  virtual std::string Where(int number) const = 0;
+  // The number of the disk offered as the last one; 0 when a person chooses it.
+  virtual int LastNumber() const { return 0; }
+  char Letter() const { return letter_; }
+
+ protected:
+  explicit Disks(char letter) : letter_(letter) {}
+
+ private:
+  char letter_;
+};
+
+// Disks for writing a set.
+std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options);
+// Disks for reading a set named name (found with FindSetName).
+std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::string& name);
+
+// The name of the set on the disks: the given one, or the only one there. False (said why)
+// when there is none or more than one.
+bool FindSetName(const DiskOptions& options, std::string& name);
+
+// Files in folder named NAME.<digits>, by number (NAME matched without regard to case).
+std::map<int, std::string> VolumeFiles(const std::string& folder, const std::string& name);
+
+}  // namespace app

@@ -1,0 +1,161 @@
+// keepsake list: the catalogue read from the last disk (Action 4), as a table or as JSON.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/disks.h"
+#include "app/messages.h"
+#include "app/progress.h"
+#include "app/session.h"
+#include "app/terminal.h"
+
+namespace app {
+namespace {
+
+struct Entry {
+  std::string path, date, time;
+  uint32_t size = 0, compressed = 0;
+  int attributes = 0, disk = 0;
+};
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The control's date text ("MM/DD/YYYY", or "DD.MM.YYYY" in German) as "YYYY-MM-DD".
+std::string IsoDate(const std::string& text) {
+  if (text.size() != 10) return text;
+  bool german = text[2] == '.';
+  std::string day = german ? text.substr(0, 2) : text.substr(3, 2);
+  std::string month = german ? text.substr(3, 2) : text.substr(0, 2);
+  return text.substr(6, 4) + "-" + month + "-" + day;
+}
+
+std::string Attributes(int bits) {
+  std::string letters;
+  if (bits & 0x01) letters += 'R';
+  if (bits & 0x02) letters += 'H';
+  if (bits & 0x04) letters += 'S';
+  if (bits & 0x20) letters += 'A';
+  return letters.empty() ? "-" : letters;
+}
+
+// text padded with spaces to width characters (not bytes), on the left when right is set.
+std::string Pad(const std::string& text, size_t width, bool right) {
+  size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+  std::string spaces(width > characters ? width - characters : 0, ' ');
+  return right ? spaces + text : text + spaces;
+}
+
+std::vector<std::string> Columns() {
+  std::vector<std::string> columns;
+  std::string text = Text(Msg::ListColumns);
+  size_t start = 0;
+  for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+    columns.push_back(text.substr(start, comma - start));
+  columns.push_back(text.substr(start));
+  return columns;
+}
+
+void PrintTable(const std::string& name, host::Control& control, const Session& session,
+                const std::vector<Entry>& entries) {
+  std::printf("%s\n", Fill(Msg::ListHeader,
+                           {name, control.GetString("BackupDate"), control.GetString("BackupTime"),
+                            Grouped(control.GetNumber("FileNums")),
+                            Grouped(Unsigned(control, "BackupSize")),
+                            std::to_string(session.highestDisk)})
+                          .c_str());
+  if (!session.userData.empty())
+    std::printf("%s\n", Fill(Msg::ListUser, {session.userData}).c_str());
+  std::vector<std::string> c = Columns();
+  std::printf("%s  %s  %s  %s  %s  %s  %s\n", Pad(c[0], 13, true).c_str(),
+              Pad(c[1], 10, false).c_str(), Pad(c[2], 8, false).c_str(), Pad(c[3], 4, false).c_str(),
+              Pad(c[4], 13, true).c_str(), Pad(c[5], 4, true).c_str(), c[6].c_str());
+  for (const Entry& e : entries)
+    std::printf("%13s  %-10s  %-8s  %-4s  %13s  %4d  %s\n", Grouped(e.size).c_str(),
+                e.date.c_str(), e.time.c_str(), Attributes(e.attributes).c_str(),
+                Grouped(e.compressed).c_str(), e.disk, e.path.c_str());
+}
+
+void PrintJson(const std::string& name, host::Control& control, const Session& session,
+               const std::vector<Entry>& entries) {
+  std::printf("{\n  \"name\": %s,\n  \"backupDate\": %s,\n  \"backupTime\": %s,\n",
+              Json(name).c_str(), Json(IsoDate(control.GetString("BackupDate"))).c_str(),
+              Json(control.GetString("BackupTime")).c_str());
+  std::printf("  \"fileCount\": %d,\n  \"totalSize\": %u,\n  \"disks\": %d,\n  \"userData\": %s,\n",
+              static_cast<int>(control.GetNumber("FileNums")), Unsigned(control, "BackupSize"),
+              session.highestDisk, Json(session.userData).c_str());
+  std::printf("  \"files\": [");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    std::printf("%s\n    {\"path\": %s, \"size\": %u, \"date\": %s, \"time\": %s, "
+                "\"attributes\": %d, \"compressedSize\": %u, \"disk\": %d}",
+                i == 0 ? "" : ",", Json(e.path).c_str(), e.size, Json(IsoDate(e.date)).c_str(),
+                Json(e.time).c_str(), e.attributes, e.compressed, e.disk);
+  }
+  std::printf("%s]\n}\n", entries.empty() ? "" : "\n  ");
+}
+
+}  // namespace
+
+bool FindSet(const Options& options, std::string& name) {
+  if (!options.disks.pile.empty() && !std::filesystem::is_directory(options.disks.pile)) {
+    SayError(Fill(Msg::NoFolder, {options.disks.pile}));
+    return false;
+  }
+  name = options.name;
+  return FindSetName(options.disks, name);
+}
+
+int ListCommand(const Options& options) {
+  std::string name;
+  if (!FindSet(options, name)) return 1;
+  std::unique_ptr<Disks> disks = MakeReadDisks(options.disks, name);
+  std::error_code error;
+  Session session(options, *disks, std::filesystem::current_path(error).string());
+  host::Control& control = session.Control();
+  control.Set("BackupStartPath", session.StartPath(name));
+  if (session.Run(4) != 1) {
+    if (Interrupted())
+      SayError(Text(Msg::Interrupted));
+    else if (session.errorsReported == 0 && !session.gaveUp)
+      SayError(Text(Msg::IncompleteRun));
+    return 1;
+  }
+  std::vector<Entry> entries;
+  int count = control.GetNumber("FileListCount");
+  for (int i = 0; i < count; ++i) {
+    Entry e;
+    e.path = control.GetString("FileListPath", i);
+    e.date = control.GetString("FileListDate", i);
+    e.time = control.GetString("FileListTime", i);
+    e.size = static_cast<uint32_t>(control.GetNumber("FileListSize", i));
+    e.attributes = control.GetNumber("FileListAttribut", i);
+    e.compressed = static_cast<uint32_t>(control.GetNumber("FileListCompressedSize", i));
+    e.disk = control.GetNumber("FileListDiskNumber", i);
+    entries.push_back(e);
+  }
+  if (options.json)
+    PrintJson(name, control, session, entries);
+  else
+    PrintTable(name, control, session, entries);
+  return 0;
+}
+
+}  // namespace app

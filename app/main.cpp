@@ -1,0 +1,33 @@
+// keepsake: back up files onto disks, list, verify and restore backup sets, through the
+// KEEPSAKE control on a form of the host.
+#include <cstdio>
+
+#include "app/commands.h"
+#include "app/messages.h"
+#include "app/options.h"
+#include "app/session.h"
+#include "app/terminal.h"
+#include "host/application.h"
+
+int main(int argc, char** argv) {
+  app::Options options;
+  if (std::optional<int> status = app::ParseOptions(argc, argv, options)) return *status;
+  app::CatchInterrupt();
+  try {
+    switch (options.command) {
+      case app::Command::Backup:
+        return app::BackupCommand(options);
+      case app::Command::List:
+        return app::ListCommand(options);
+      case app::Command::Verify:
+      case app::Command::Restore:
+        return app::RestoreCommand(options);
+    }
+  } catch (const host::RuntimeError& error) {
+    if (error.Number() == host::kErrLoadingLibrary)
+      app::SayError(app::Fill(app::Msg::LoadFailed, {app::LibraryPath(), error.what()}));
+    else
+      app::SayError(app::Fill(app::Msg::HostError, {std::to_string(error.Number()), error.what()}));
+  }
+  return 1;
+}

@@ -1,0 +1,58 @@
+// options.h: the command line of keepsake, parsed by CLI11.
+//
+//   keepsake backup  --disks DIR [--disk-size SIZE] [--name NAME] [options] PATH...
+//   keepsake list    --disks DIR [--json]
+//   keepsake verify  --disks DIR
+//   keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]
+//                    [--ignore-timestamp] [PATH...]
+//
+// Every command takes --drive L=FOLDER instead of --disks, and --lang, --message-boxes,
+// --quiet. ParseOptions never throws: a usage error is printed and gives exit status 2,
+// --help prints the help and gives 0.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+enum class Command { Backup, List, Verify, Restore };
+
+enum class Language { English = 0, German = 1 };
+
+// Where disks come from: a pile of simulated disks in a folder, or a real drive.
+struct DiskOptions {
+  std::string pile;        // --disks DIR; empty with --drive
+  char driveLetter = 'A';  // the letter of the removable drive
+  std::string medium;      // --drive L=FOLDER: the mount point of the real medium
+  uint64_t diskBytes = 0;  // --disk-size in bytes; 0 = the 1.44M floppy (or the medium)
+  int floppy = -1;         // index of a floppy preset (platform::Floppy), -1 for a size
+};
+
+struct Options {
+  Command command = Command::List;
+  DiskOptions disks;
+  std::string name;  // --name; empty = BACKUP for a backup, found on the disks otherwise
+  std::vector<std::string> paths;
+  std::string to = ".";
+  bool overwrite = false;
+  bool noOverwrite = false;
+  bool ignoreTimestamp = false;
+  bool json = false;
+  Language language = Language::English;
+  bool messageBoxes = false;
+  bool quiet = false;
+  std::string userData;
+};
+
+// Fills options from the command line; returns the exit status to end with, or nothing
+// to go on.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options);
+
+// A disk size: "360K", "720K", "1.2M", "1.44M", "2.88M", or bytes with an optional K or M
+// suffix (1024-based). Sets floppy for the presets. False for anything else.
+bool ParseDiskSize(const std::string& text, uint64_t& bytes, int& floppy);
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// progress.h: the one progress line on a terminal, updated in place on standard error:
+//   disk 2  src\main.cpp  412,160 / 1,310,720 bytes  96.3 KB/s  0:09 left
+// Nothing is shown unless EnableProgress(true) was called (the program does so only when
+// standard error is a terminal and --quiet is not given). Updates come at most ten times a
+// second; ClearProgress erases the line before anything else is written to the terminal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct ProgressFigures {
+  int disk = 0;
+  std::string file;
+  uint64_t done = 0;
+  uint64_t total = 0;
+};
+
+void EnableProgress(bool on);
+void ShowProgress(const ProgressFigures& figures);
+void ClearProgress();
+// Speed counts from the next update on: time spent waiting for a person is not transfer.
+void RestartProgressClock();
+
+// 1234567 as "1,234,567".
+std::string Grouped(uint64_t number);
+
+}  // namespace app

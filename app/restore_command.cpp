@@ -1,0 +1,232 @@
+// keepsake restore and keepsake verify: Action 2 (every file) or Action 3 (chosen files).
+// A verify skips every file in GetDestination, so each block is decoded and its checksum
+// tested while nothing is written.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/disks.h"
+#include "app/messages.h"
+#include "app/progress.h"
+#include "app/session.h"
+#include "app/stored_paths.h"
+#include "app/terminal.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+constexpr uint16_t kTextExists = 24;
+constexpr uint16_t kTextCannotCreate = 18;
+
+// The control's date and time texts as DOS packs them.
+uint16_t PackedDate(const std::string& text) {
+  unsigned a = 0, b = 0, year = 1980;
+  bool german = text.size() > 2 && text[2] == '.';
+  if (std::sscanf(text.c_str(), german ? "%u.%u.%u" : "%u/%u/%u", &a, &b, &year) != 3) return 0;
+  unsigned day = german ? a : b;
+  unsigned month = german ? b : a;
+  if (year < 1980) return 0;
+  return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+
+uint16_t PackedTime(const std::string& text) {
+  unsigned hour = 0, minute = 0, second = 0;
+  if (std::sscanf(text.c_str(), "%u:%u:%u", &hour, &minute, &second) != 3) return 0;
+  return static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2);
+}
+
+class RestoreRun {
+ public:
+  RestoreRun(const Options& options, Session& session, const std::string& to)
+      : options_(options), session_(session), control_(session.Control()), to_(to),
+        patterns_(options.paths), verify_(options.command == Command::Verify) {
+    control_.Set("QueryOverwrite", !options.overwrite);
+    control_.Set("IgnoreTimestamp", options.ignoreTimestamp);
+    control_.On("GetDestination", [this](host::EventArgs& e) { OnDestination(e); });
+    control_.On("EditRestoreList", [this](host::EventArgs&) { Choose(); });
+    session_.overwriteQuestion = [this](const std::string& text) {
+      return OnExisting(text, control_.GetString("FilePath"));
+    };
+  }
+
+  int Run(const std::string& name) {
+    control_.Set("BackupStartPath", session_.StartPath(name));
+    bool chosen = !patterns_.Empty();
+    int16_t result = session_.Run(chosen ? 3 : 2);
+    uint32_t bytes = Unsigned(control_, "BackupWritten");
+    if (verify_) files_ = std::max(files_, static_cast<int>(control_.GetNumber("FileNums")));
+    bool done = result == -1;
+    if (done && !verify_) done = RestoreUnwritten(name, chosen);
+    for (const std::string& pattern : chose_ ? patterns_.Unused() : std::vector<std::string>{}) {
+      SayError(Fill(Msg::NotInSet, {pattern}));
+      ++unrestored_;
+    }
+    if (!done) {
+      if (Interrupted())
+        SayError(Text(Msg::Interrupted));
+      else if (session_.errorsReported == 0 && !session_.gaveUp)
+        SayError(Text(Msg::IncompleteRun));
+      return 1;
+    }
+    if (!options_.quiet) {
+      std::string files = Grouped(static_cast<uint64_t>(files_));
+      std::string disks = std::to_string(session_.highestDisk);
+      std::printf("%s\n", verify_ ? Fill(Msg::VerifyDone, {files, Grouped(bytes), disks}).c_str()
+                                  : Fill(Msg::RestoreDone, {files, Grouped(bytes), to_}).c_str());
+    }
+    return unrestored_ == 0 ? 0 : 1;
+  }
+
+ private:
+  void OnDestination(host::EventArgs& e) {
+    std::string stored = e.String("Path");
+    ++files_;
+    if (verify_) {
+      e.SetInteger("Skip", -1);
+      return;
+    }
+    Placement placement = PlaceStored(to_, stored, true);
+    if (placement.landing == Landing::Inside) {
+      e.SetString("Path", placement.dosPath);
+      return;
+    }
+    if (placement.landing == Landing::Outside)
+      SayWarning(Fill(Msg::UnsafePath, {stored, to_}));
+    else
+      SayWarning(Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
+    e.SetInteger("Skip", -1);
+    --files_;
+    ++unrestored_;
+  }
+
+  // The catalogue entries chosen by the patterns. Entries without a record in any volume
+  // (empty files at the end of a set) cannot be read from a disk: they are made here.
+  void Choose() {
+    chose_ = true;
+    int count = control_.GetNumber("FileListCount");
+    for (int i = 0; i < count; ++i) {
+      bool chosen = patterns_.Choose(control_.GetString("FileListPath", i));
+      if (chosen && control_.GetNumber("FileListDiskNumber", i) == 0) {
+        unwritten_.push_back(i);
+        chosen = false;
+      }
+      if (!chosen) control_.Set("FileListRestore", i, false);
+    }
+  }
+
+  // Empty files that the run did not meet. Action 2 ends with the set's last data byte, so
+  // the empty files behind it are taken from the catalogue (Action 4) when there are any.
+  bool RestoreUnwritten(const std::string& name, bool chosen) {
+    if (!chosen) {
+      int met = control_.GetNumber("FileListCount");
+      int all = control_.GetNumber("FileNums");
+      if (met >= all) return true;
+      control_.Set("BackupStartPath", session_.StartPath(name));
+      if (session_.Run(4) != 1) return false;
+      for (int i = met; i < all; ++i) unwritten_.push_back(i);
+    }
+    for (int i : unwritten_) MakeEmpty(i);
+    return true;
+  }
+
+  void MakeEmpty(int entry) {
+    std::string stored = control_.GetString("FileListPath", entry);
+    Placement placement = PlaceStored(to_, stored, true);
+    ++files_;
+    if (placement.landing != Landing::Inside) {
+      --files_;
+      SayWarning(placement.landing == Landing::Outside ? Fill(Msg::UnsafePath, {stored, to_})
+                                                       : Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
+      ++unrestored_;
+      return;
+    }
+    const char* path = placement.dosPath.c_str();
+    if (platform::DosFileExists(path) && !options_.overwrite &&
+        OnExisting(session_.ControlText(kTextExists, placement.dosPath), placement.dosPath) != Answer::Yes)
+      return;
+    int16_t handle = -1;
+    if (platform::DosCreate(path, &handle) != 0) {
+      SayError(session_.ControlText(kTextCannotCreate, "") + ": " + Fill(Msg::ConcernsFile, {stored}));
+      --files_;
+      ++unrestored_;
+      return;
+    }
+    if (!options_.ignoreTimestamp)
+      platform::DosSetFileDateTime(handle, PackedDate(control_.GetString("FileListDate", entry)),
+                                   PackedTime(control_.GetString("FileListTime", entry)));
+    platform::DosClose(handle);
+  }
+
+  // An existing file: --overwrite never gets here (the control does not ask then).
+  Answer OnExisting(const std::string& question, const std::string& file) {
+    if (options_.noOverwrite) {
+      if (!options_.quiet) Say(Fill(Msg::ExistsKept, {file}));
+      return Kept();
+    }
+    if (overwriteAll_) return Answer::Yes;
+    if (!StdinIsTerminal()) {
+      SayWarning(Fill(Msg::ExistsRefused, {file}));
+      ++unrestored_;
+      return Kept();
+    }
+    for (;;) {
+      Say(question);
+      std::optional<std::string> answer = Ask("keepsake: " + std::string(Text(Msg::OverwriteQuestion)));
+      if (!answer || *answer == "q" || *answer == "Q") return Answer::Cancel;
+      if (*answer == "y" || *answer == "Y" || *answer == "j" || *answer == "J") return Answer::Yes;
+      if (*answer == "n" || *answer == "N") return Kept();
+      if (*answer == "a" || *answer == "A") {
+        overwriteAll_ = true;
+        return Answer::Yes;
+      }
+    }
+  }
+
+  Answer Kept() {
+    --files_;
+    return Answer::No;
+  }
+
+  const Options& options_;
+  Session& session_;
+  host::Control& control_;
+  std::string to_;
+  Patterns patterns_;
+  bool verify_;
+  bool overwriteAll_ = false;
+  bool chose_ = false;
+  int files_ = 0;
+  int unrestored_ = 0;
+  std::vector<int> unwritten_;
+};
+
+}  // namespace
+
+int RestoreCommand(const Options& options) {
+  std::string name;
+  if (!FindSet(options, name)) return 1;
+  std::error_code error;
+  std::string to = fs::current_path(error).string();
+  if (options.command == Command::Restore) {
+    fs::create_directories(options.to, error);
+    if (!fs::is_directory(options.to)) {
+      SayError(Fill(Msg::NoFolder, {options.to}));
+      return 1;
+    }
+    to = fs::absolute(options.to, error).lexically_normal().string();
+    while (to.size() > 1 && to.back() == '/') to.pop_back();
+  }
+  std::unique_ptr<Disks> disks = MakeReadDisks(options.disks, name);
+  Session session(options, *disks, to);
+  RestoreRun run(options, session, to);
+  return run.Run(name);
+}
+
+}  // namespace app

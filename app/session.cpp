@@ -1,0 +1,227 @@
+// The control on its form, and the handlers that every command shares.
+#include "app/session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/messages.h"
+#include "app/progress.h"
+#include "app/terminal.h"
+#include "platform/platform.h"
+
+namespace app {
+namespace {
+
+constexpr uint16_t kPromptDisk = 101;
+constexpr uint16_t kPromptLastDisk = 102;
+
+bool Among(int16_t index, std::initializer_list<int16_t> set) {
+  return std::find(set.begin(), set.end(), index) != set.end();
+}
+
+// Error numbers by what they concern: the volume on a disk, a file, or both.
+bool ConcernsDisk(int16_t index) {
+  return Among(index, {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 31, 32, 33});
+}
+bool ConcernsFile(int16_t index) { return Among(index, {3, 17, 18, 20, 21, 22, 28, 29, 33}); }
+
+// Str1 of the user data as text: up to its first zero byte.
+std::string UserText(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+char FileLetter(char diskLetter) { return diskLetter == 'C' ? 'D' : 'C'; }
+
+}  // namespace
+
+std::string LibraryPath() {
+  if (const char* path = std::getenv("KEEPSAKE_VBX"); path != nullptr && *path != '\0') return path;
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (program.parent_path() / "KEEPSAKE.VBX").string();
+}
+
+uint32_t Unsigned(host::Control& control, const char* property) {
+  return static_cast<uint32_t>(control.GetNumber(property));
+}
+
+Session::Session(const Options& options, Disks& disks, const std::string& fileFolder)
+    : options_(options), disks_(disks) {
+  platform::Install(machine_);
+  machine_.MapRemovable(disks.Letter());
+  char files = FileLetter(disks.Letter());
+  machine_.MapFixed(files, fileFolder);
+  machine_.SetCurrentDrive(files);
+  machine_.SetMessageBoxHandler([this](const std::string& text, const std::string&, uint16_t type) {
+    return OnMessageBox(text, type);
+  });
+  EnableProgress(StderrIsTerminal() && !options.quiet);
+
+  host_ = std::make_unique<host::Application>(host::Mode::Run);
+  library_ = &host_->LoadLibrary(LibraryPath());
+  form_ = &host_->OpenForm("Keepsake");
+  control_ = &form_->AddControl("KEEPSAKE");
+  control_->Set("Language", static_cast<int32_t>(options.language));
+  control_->Set("DefaultEvents", options.messageBoxes);
+
+  control_->On("ErrorQuery", [this](host::EventArgs& e) {
+    int16_t index = e.Integer("ErrIndex");
+    int16_t box = e.Integer("MsgBoxChoice");
+    if (box == platform::kMbYesNoCancel || box == platform::kMbYesNo)
+      e.SetInteger("MsgBoxChoice", OnQuestion(index, e.String("ErrMsg")));
+    else
+      OnError(index, e.String("ErrMsg"), e.Integer("DosError"));
+  });
+  control_->On("GetNextDisk", [this](host::EventArgs& e) {
+    DiskRequest request{false, e.Integer("DiskNumber")};
+    if (!OnDiskPrompt(request, "")) e.SetInteger("Cancel", -1);
+  });
+  control_->On("GetLastDisk", [this](host::EventArgs& e) {
+    if (!OnDiskPrompt(DiskRequest{true, 0}, "")) e.SetInteger("Cancel", -1);
+  });
+  control_->On("Progress", [this](host::EventArgs& e) {
+    if (Interrupted()) {
+      e.SetInteger("Cancel", -1);
+      gaveUp = true;
+      return;
+    }
+    ProgressFigures figures;
+    bool backup = action_ == 1;
+    figures.disk = control_->GetNumber(backup ? "WrongDiskNumber" : "DiskNumber");
+    figures.file = control_->GetString("FilePath");
+    figures.done = Unsigned(*control_, backup ? "BackupRead" : "BackupWritten");
+    figures.total = Unsigned(*control_, "BackupSize");
+    ShowProgress(figures);
+  });
+  control_->On("GetUser", [this](host::EventArgs& e) {
+    if (!options_.userData.empty()) e.SetString("Str1", options_.userData);
+  });
+  control_->On("CheckUser", [this](host::EventArgs& e) {
+    userData = UserText(e.String("Str1"));
+    volumeAccepted_ = true;
+    highestDisk = std::max<int>(highestDisk, control_->GetNumber("WrongDiskNumber"));
+  });
+}
+
+Session::~Session() {
+  ClearProgress();
+  if (form_ != nullptr) form_->Close();
+  host_.reset();
+  platform::Uninstall();
+}
+
+std::string Session::StartPath(const std::string& name) const {
+  return std::string(1, disks_.Letter()) + ":\\" + name;
+}
+
+int16_t Session::Run(int16_t action) {
+  action_ = action;
+  haveRequest_ = false;
+  volumeAccepted_ = false;
+  lastErrorIndex_ = 0;
+  control_->Set("Action", static_cast<int32_t>(action));
+  action_ = 0;
+  ClearProgress();
+  return static_cast<int16_t>(control_->GetNumber("Result"));
+}
+
+std::string Session::Concerns(int16_t index) {
+  std::string parts;
+  if (ConcernsFile(index)) {
+    std::string file = control_->GetString("FilePath");
+    if (!file.empty()) parts = Fill(Msg::ConcernsFile, {file});
+  }
+  if (index == 34) {
+    int32_t entry = control_->GetNumber("FileListIndex");
+    if (entry >= 0 && entry < control_->GetNumber("FileListCount"))
+      parts = Fill(Msg::ConcernsFile, {control_->GetString("FileListPath", entry)});
+  }
+  if (ConcernsDisk(index)) {
+    int32_t disk = control_->GetNumber("DiskNumber");
+    if (disk == 0) disk = control_->GetNumber("WrongDiskNumber");
+    if (disk == 0 && haveRequest_ && lastRequest_.last) disk = disks_.LastNumber();
+    std::string where = disks_.Where(disk);
+    if (disk > 0 && !where.empty())
+      parts += (parts.empty() ? "" : ", ") + Fill(Msg::OnDisk, {std::to_string(disk), where});
+  }
+  return parts;
+}
+
+void Session::OnError(int16_t index, const std::string& text, int16_t dosError) {
+  ++errorsReported;
+  lastErrorIndex_ = index;
+  std::string line = text;
+  if (dosError != 0) line += Fill(Msg::DosError, {std::to_string(dosError)});
+  std::string concerns = index > 0 ? Concerns(index) : "";
+  if (!concerns.empty()) line += ": " + concerns;
+  SayError(line);
+}
+
+int16_t Session::OnQuestion(int16_t index, const std::string& text) {
+  if (index == 14 || index == 7) {
+    lastErrorIndex_ = index;
+    return static_cast<int16_t>(options_.overwrite ? Answer::Yes : Answer::No);
+  }
+  if (index == 24 && overwriteQuestion) return static_cast<int16_t>(overwriteQuestion(text));
+  return static_cast<int16_t>(Answer::No);
+}
+
+bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxText) {
+  if (Interrupted()) {
+    gaveUp = true;
+    return false;
+  }
+  bool again = haveRequest_ && request.last == lastRequest_.last &&
+               (request.last || request.number == lastRequest_.number);
+  if (again && !disks_.Person()) {
+    int number = request.last ? disks_.LastNumber() : request.number;
+    std::string disk = std::to_string(number);
+    std::string where = disks_.Where(number);
+    SayError(Fill(Msg::DiskRefused, {where.empty() ? disk : disk + " (" + where + ")"}));
+    if ((lastErrorIndex_ == 14 || lastErrorIndex_ == 7) && !options_.overwrite)
+      Say(Text(Msg::OverwriteHint));
+    gaveUp = true;
+    return false;
+  }
+  haveRequest_ = true;
+  lastRequest_ = request;
+  std::string prompt = !boxText.empty() ? boxText
+                       : request.last   ? ControlText(kPromptLastDisk, "")
+                                        : ControlText(kPromptDisk, std::to_string(request.number));
+  if (!boxText.empty() && !disks_.Person() && !options_.quiet) Say("[KEEPSAKE] " + boxText);
+  if (!disks_.Insert(machine_, request, prompt)) {
+    if (disks_.Person()) Say(Text(Msg::Cancelled));
+    gaveUp = true;
+    return false;
+  }
+  return true;
+}
+
+int16_t Session::OnMessageBox(const std::string& text, uint16_t type) {
+  if (type == platform::kMbOkCancel) {
+    // The only boxes with OK and Cancel are the disk prompts. While a catalogue run has
+    // not accepted a volume yet, the prompt is the one for the last disk.
+    bool last = (action_ == 3 || action_ == 4) && !volumeAccepted_;
+    DiskRequest request{last, last ? 0 : static_cast<int>(control_->GetNumber("DiskNumber"))};
+    return OnDiskPrompt(request, text) ? platform::kIdOk : platform::kIdCancel;
+  }
+  if (type == platform::kMbYesNoCancel || type == platform::kMbYesNo) {
+    int16_t answer = OnQuestion(action_ == 1 ? 14 : 24, text);
+    if (type == platform::kMbYesNo && answer == static_cast<int16_t>(Answer::Cancel))
+      return platform::kIdNo;
+    return answer;
+  }
+  OnError(0, "[KEEPSAKE] " + text, 0);
+  return platform::kIdOk;
+}
+
+std::string Session::ControlText(uint16_t id, const std::string& fill) const {
+  char text[100];
+  uint16_t number = static_cast<uint16_t>(id + 1000 * static_cast<int>(options_.language));
+  if (platform::LoadString(library_->Instance(), number, text, sizeof text) <= 0) return fill;
+  std::string filled = text;
+  for (const char* placeholder : {"%s", "%u"})
+    if (size_t at = filled.find(placeholder); at != std::string::npos) filled.replace(at, 2, fill);
+  return filled;
+}
+
+}  // namespace app

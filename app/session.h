@@ -1,0 +1,88 @@
+// session.h: one run of the control, as an application drives it: the machine (drive A:
+// or the --drive letter for the disks, drive C: for the files), the host with the control
+// library loaded from KEEPSAKE.VBX beside the program (or $KEEPSAKE_VBX), a run-time form
+// with one KEEPSAKE control, and the handlers that every command shares:
+//
+// - ErrorQuery (or, with --message-boxes, the control's boxes): errors are written to
+//   standard error with the control's text, the DOS error and the file or disk they concern;
+//   questions are answered as the options say (Answer).
+// - GetNextDisk and GetLastDisk (or prompt boxes): the disk is put into the drive by Disks.
+//   When the control asks again for the disk just given, it refused it: the prompt is
+//   cancelled and the refusal said, unless a person changes the disks.
+// - Progress: the progress line; Ctrl-C cancels the run here.
+// - GetUser and CheckUser: the user data text in Str1.
+//
+// Commands attach GetDestination and EditRestoreList themselves.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/disks.h"
+#include "app/options.h"
+#include "host/application.h"
+#include "platform/machine.h"
+
+namespace app {
+
+// How the program answers the control's questions.
+enum class Answer : int16_t { Yes = 6, No = 7, Cancel = 2 };
+
+class Session {
+ public:
+  // fileFolder is the host folder behind drive C:, where file paths resolve. Throws
+  // host::RuntimeError when the library cannot be loaded.
+  Session(const Options& options, Disks& disks, const std::string& fileFolder);
+  ~Session();
+
+  host::Control& Control() { return *control_; }
+  platform::Machine& Machine() { return machine_; }
+
+  // BackupStartPath for a set of that name on the disk drive: "A:\NAME".
+  std::string StartPath(const std::string& name) const;
+
+  // The control's own text number id (in the chosen language), "%s" and "%u" filled in.
+  std::string ControlText(uint16_t id, const std::string& fill) const;
+
+  // Writes Action and gives Result. Also resets the run's bookkeeping below.
+  int16_t Run(int16_t action);
+
+  // Questions about overwriting a file (message 24) during a restore; the default refuses.
+  std::function<Answer(const std::string& text)> overwriteQuestion;
+
+  // What the run met.
+  int errorsReported = 0;
+  bool gaveUp = false;  // the program or the person cancelled a prompt
+  int highestDisk = 0;  // of the volumes accepted for reading
+  std::string userData;  // Str1 of the last volume accepted
+
+ private:
+  void OnError(int16_t index, const std::string& text, int16_t dosError);
+  int16_t OnQuestion(int16_t index, const std::string& text);
+  bool OnDiskPrompt(const DiskRequest& request, const std::string& boxText);
+  int16_t OnMessageBox(const std::string& text, uint16_t type);
+  std::string Concerns(int16_t index);
+
+  const Options& options_;
+  Disks& disks_;
+  platform::Machine machine_;
+  std::unique_ptr<host::Application> host_;
+  host::Library* library_ = nullptr;
+  host::Form* form_ = nullptr;
+  host::Control* control_ = nullptr;
+  int16_t action_ = 0;
+  bool haveRequest_ = false;
+  DiskRequest lastRequest_;
+  int16_t lastErrorIndex_ = 0;
+  bool volumeAccepted_ = false;
+};
+
+// The control library's path: $KEEPSAKE_VBX, else KEEPSAKE.VBX beside the program.
+std::string LibraryPath();
+
+// The text of a Long property read as unsigned 32 bits.
+uint32_t Unsigned(host::Control& control, const char* property);
+
+}  // namespace app

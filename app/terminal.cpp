@@ -1,0 +1,59 @@
+// Line input on file descriptor 0, read byte by byte so that nothing beyond the answer is
+// taken from a pipe, and so that Ctrl-C (no SA_RESTART) ends the wait.
+#include "app/terminal.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "app/progress.h"
+
+namespace app {
+namespace {
+
+volatile sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  if (interrupted) _exit(130);  // a second Ctrl-C does not wait for the run
+  interrupted = 1;
+}
+
+}  // namespace
+
+bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::optional<std::string> Ask(const std::string& prompt) {
+  ClearProgress();
+  RestartProgressClock();
+  std::fprintf(stderr, "%s", prompt.c_str());
+  std::fflush(stderr);
+  std::string line;
+  for (;;) {
+    char c;
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n == 1) {
+      if (c == '\n') return line;
+      if (c != '\r') line += c;
+      continue;
+    }
+    if (n < 0 && errno == EINTR && !interrupted) continue;
+    std::fprintf(stderr, "\n");
+    if (n == 0 && !line.empty()) return line;
+    return std::nullopt;
+  }
+}
+
+void CatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool Interrupted() { return interrupted != 0; }
+
+}  // namespace app

@@ -1,0 +1,39 @@
+// program.h: running the real keepsake program as a person or a script would, in temporary
+// folders of the test's own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+// A fresh folder under $TMPDIR, removed with everything in it when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs keepsake with args, standard input from /dev/null (or the text given), in folder.
+Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder = ".",
+                 const std::string* input = nullptr);
+
+// Files below root as relative path -> content.
+std::vector<std::pair<std::string, std::string>> Tree(const std::string& root);
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool Contains(const std::string& text, const std::string& part);
+
+}  // namespace apptest

@@ -1,0 +1,144 @@
+// The command at a real terminal (a pseudo-terminal): disk prompts of a real drive answered
+// and cancelled, the overwrite question, and the progress line.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "program.h"
+
+namespace fs = std::filesystem;
+using apptest::Contains;
+using apptest::TempFolder;
+using apptest::WriteFile;
+
+namespace {
+
+class Terminal {
+ public:
+  Terminal(const std::vector<std::string>& args, const std::string& folder) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      std::vector<char*> argv{const_cast<char*>(KEEPSAKE_PROGRAM)};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(KEEPSAKE_PROGRAM, argv.data());
+      _exit(127);
+    }
+  }
+  ~Terminal() {
+    if (pid_ > 0) Wait();
+  }
+
+  // Reads until text appears after the last mark; false at the end of output or after 20 s.
+  bool WaitFor(const std::string& text) {
+    for (int waited = 0; waited < 200; ++waited) {
+      size_t at = output_.find(text, mark_);
+      if (at != std::string::npos) {
+        mark_ = at + text.size();
+        return true;
+      }
+      if (!ReadSome(100)) return output_.find(text, mark_) != std::string::npos;
+    }
+    return false;
+  }
+
+  void Type(const std::string& text) { ASSERT_EQ(write(master_, text.data(), text.size()), ssize_t(text.size())); }
+
+  int Wait() {
+    while (ReadSome(20000)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    close(master_);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  }
+
+  const std::string& Output() const { return output_; }
+
+ private:
+  // False at the end of the output.
+  bool ReadSome(int timeoutMs) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) return true;
+    char buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+  size_t mark_ = 0;
+};
+
+std::string Noise(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t seed = 5;
+  for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  return bytes;
+}
+
+// Moves every volume file between the medium and the shelf of removed disks.
+void Swap(const std::string& from, const std::string& to, const std::string& keep = "") {
+  for (const fs::directory_entry& file : fs::directory_iterator(from))
+    if (keep.empty() || file.path().filename() == keep)
+      fs::rename(file.path(), to + "/" + file.path().filename().string());
+}
+
+TEST(Terminal, RealDrivePromptsAreAnsweredAndCancelled) {
+  TempFolder t;
+  fs::create_directories(t / "medium");
+  fs::create_directories(t / "shelf");
+  WriteFile(t / "data.bin", Noise(60000));
+
+  Terminal backup({"backup", "--drive", "A=" + t / "medium", "--disk-size", "64K", "data.bin"}, t.Path());
+  ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();
+  backup.Type("\n");
+  ASSERT_TRUE(backup.WaitFor("Please insert disk 2")) << backup.Output();
+  Swap(t / "medium", t / "shelf");
+  backup.Type("\n");
+  EXPECT_EQ(backup.Wait(), 0) << backup.Output();
+  EXPECT_TRUE(Contains(backup.Output(), "bytes")) << "a progress line on the terminal";
+  Swap(t / "shelf", t / "medium", "BACKUP.001");
+
+  Terminal list({"list", "--drive", "A=" + t / "medium"}, t.Path());
+  ASSERT_TRUE(list.WaitFor("Please insert the last disk")) << list.Output();
+  list.Type("q\n");
+  EXPECT_EQ(list.Wait(), 1);
+  EXPECT_TRUE(Contains(list.Output(), "cancelled")) << list.Output();
+
+  Terminal restore({"restore", "--drive", "A=" + t / "medium", "--to", "out", "--lang", "de"}, t.Path());
+  ASSERT_TRUE(restore.WaitFor("Bitte Diskette 1 einlegen")) << restore.Output();
+  restore.Type("\n");
+  ASSERT_TRUE(restore.WaitFor("Bitte Diskette 2 einlegen")) << restore.Output();
+  Swap(t / "medium", t / "shelf");
+  Swap(t / "shelf", t / "medium", "BACKUP.002");
+  restore.Type("\n");
+  EXPECT_EQ(restore.Wait(), 0) << restore.Output();
+  EXPECT_EQ(apptest::ReadFile(t / "out/data.bin"), Noise(60000));
+}
+
+TEST(Terminal, ExistingFileIsAskedAbout) {
+  TempFolder t;
+  WriteFile(t / "f.txt", "new");
+  ASSERT_EQ(apptest::Keepsake({"backup", "--disks", "pile", "f.txt"}, t.Path()).status, 0);
+  WriteFile(t / "out/f.txt", "old");
+  for (const char* answer : {"n\n", "y\n"}) {
+    Terminal restore({"restore", "--disks", "pile", "--to", "out"}, t.Path());
+    ASSERT_TRUE(restore.WaitFor("f.txt already exists")) << restore.Output();
+    restore.Type(answer);
+    EXPECT_EQ(restore.Wait(), 0) << restore.Output();
+  }
+  EXPECT_EQ(apptest::ReadFile(t / "out/f.txt"), "new");
+}
+
+}  // namespace
