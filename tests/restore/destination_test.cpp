@@ -87,6 +87,17 @@ TEST_F(Destination, CancelInProgressKeepsWhatWasWritten) {
   ExpectNothingLeft(rig_);
 }
 
+TEST_F(Destination, AWriteThatStoresLessIsAFailedWrite) {
+  rig_.Machine().ResetCalls();
+  rig_.Machine().CutWrite(1, 10);
+  EXPECT_EQ(rig_.Action(2), 0);
+  EXPECT_EQ(rig_.Number("Result"), 0);
+  EXPECT_EQ(Errors(rig_), std::vector<int>{21});
+  EXPECT_EQ(rig_.ReadFile(files_[0].path).size(), 10u);
+  EXPECT_EQ(rig_.Number("BackupWritten"), 0);
+  ExpectNothingLeft(rig_);
+}
+
 // Message 24 before an existing file: Yes overwrites, No passes over the file, and an
 // answer left at the box type ends the run.
 struct OverwriteCase {

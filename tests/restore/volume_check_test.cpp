@@ -185,6 +185,20 @@ TEST(InsertedDisk, WrongNumberMessageShowsTheDiskFound) {
   EXPECT_EQ(rig.Number("Result"), 0);
 }
 
+TEST(InsertedDisk, AnInvalidBackupDriveEndsTheRunAtOnce) {
+  for (int action : {2, 3, 4}) {
+    rig::Rig rig;
+    rig.Set("BackupStartPath", "Q:\\SET.DAT");
+    rig.InsertOnPrompts();
+    EXPECT_EQ(rig.Action(action), 0);
+    EXPECT_EQ(Errors(rig), std::vector<int>{9});
+    EXPECT_TRUE(Prompts(rig).empty());
+    EXPECT_EQ(rig.Number("Result"), 0);
+    EXPECT_EQ(rig.Text("BackupDrive"), "Q:");
+    ExpectNothingLeft(rig);
+  }
+}
+
 TEST(CheckUser, CancelEndsTheRunWithoutAMessage) {
   rig::Rig rig;
   PrepareSet(rig, {{1, "SET.001", kGood1}, {2, "SET.002", kGood2}});
