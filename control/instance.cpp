@@ -44,6 +44,24 @@ static constexpr size_t kOwnedStrings[] = {
     offsetof(ControlInstance, FileDate),   offsetof(ControlInstance, FileTime),
 };
 
+static bool CopyText(const char* text, char* buffer, size_t size) {
+  size_t length = std::strlen(text);
+  if (length > size - 1) {
+    buffer[0] = '\0';
+    return false;
+  }
+  std::memcpy(buffer, text, length + 1);
+  return true;
+}
+
+bool CopyStringText(host::StringHandle string, char* buffer, size_t size) {
+  return CopyText(string != 0 ? host::HostStringText(string) : "", buffer, size);
+}
+
+bool CopyCountedStringText(host::CountedString string, char* buffer, size_t size) {
+  return CopyText(string != 0 ? host::HostCountedStringText(string) : "", buffer, size);
+}
+
 void ReleaseControlInstance(host::ControlHandle control) {
   ClearFileList(control);
   for (size_t offset : kOwnedStrings) FreeStringProperty(FieldAt(control, offset));

@@ -136,6 +136,13 @@ void FreeStringProperty(host::StringHandle* field);
 // handle. The copy is made first, so text may be any text, even the old handle's.
 void SetStringProperty(host::ControlHandle control, size_t fieldOffset, const char* text);
 
+// Copies the text of a string handle (empty for 0) into buffer, so that it survives the
+// next host call. False, with buffer empty, when it needs more than size - 1 bytes: a cut
+// path would name another file.
+bool CopyStringText(host::StringHandle string, char* buffer, size_t size);
+// The same for a counted string.
+bool CopyCountedStringText(host::CountedString string, char* buffer, size_t size);
+
 // What the destroy message releases: the file list, then the fourteen string handles in
 // record order. BackupStartPath is the host's.
 void ReleaseControlInstance(host::ControlHandle control);
