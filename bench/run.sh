@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the codec benchmark (Release, in build-bench) and prints one table: MB/s (10^6
 # bytes per second) of compress and decode per data set and compressor, the compression
-# ratio, and each speed as a multiple of LZ4's and LZF's on the same blocks.
+# ratio, and each speed as a multiple of LZ4's and LZF's on the same blocks. BENCH_BUILD
+# sets another build folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-out="$here/build-bench"
+out="${BENCH_BUILD:-$here/build-bench}"
 cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=Release -DKEEPSAKE_BENCH=ON >/dev/null
 cmake --build "$out" -j "$(nproc)" --target keepsake_codec_bench >/dev/null
 "$out/bench/keepsake_codec_bench" --benchmark_min_time="${BENCH_MIN_TIME:-0.3}" \

@@ -85,10 +85,10 @@ uint32_t Load32LE(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The block as a stored payload; sum is its checksum carried up to `summed`.
-int16_t StoreBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t summed, uint32_t sum) {
+// The block as a stored payload, with its checksum behind it.
+int16_t StoreBlock(const uint8_t* input, uint16_t n, uint8_t* output) {
   std::memcpy(output, input, n);
-  Store32(output + n, ChecksumOn(input, summed, n, sum));
+  Store32(output + n, ChecksumOn(input, 0, n, 0));
   return static_cast<int16_t>(-n);
 }
 
@@ -97,7 +97,7 @@ int16_t StoreBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t s
 int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
                       uint16_t tableSize) {
   if (n <= kStoredLimit) {
-    return StoreBlock(input, n, output, 0, 0);
+    return StoreBlock(input, n, output);
   }
   const uint32_t mask = static_cast<uint32_t>(tableSize) - 1;
   const int limit = n >= kCheckedFrom ? n - kGroupMargin : n + kGroupMargin;
@@ -106,8 +106,6 @@ int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_
   uint32_t bits = 0;
   uint32_t items = 0;
   uint32_t pos = 0;
-  uint32_t sum = 0;
-  uint32_t summed = 0;
   while (pos < n) {
     if (items == 16) {
       Store16(control, static_cast<uint16_t>(bits));
@@ -115,10 +113,8 @@ int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_
       out += 2;
       bits = 0;
       items = 0;
-      sum = ChecksumOn(input, summed, pos, sum);
-      summed = pos;
       if (out - output > limit) {
-        return StoreBlock(input, n, output, summed, sum);
+        return StoreBlock(input, n, output);
       }
     }
     ++items;
@@ -148,32 +144,37 @@ int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_
       uint32_t h = ((((b0 & 0x0Fu) << 8) | b1) ^ ((static_cast<uint32_t>(b2) << 4) | (b0 >> 4))) & mask;
       uint32_t d = pos + kEntryBias - 3 - table[h];
       table[h] = pos + kEntryBias;
-      if (d < kWindow) {
-        uint32_t distance = d + 3;
-        uint32_t most = distance < rest ? distance : rest;
-        uint32_t len = CommonLength(here - distance, here, most < kLongMatchMax ? most : kLongMatchMax);
-        if (len >= kMinItem) {
-          if (len <= kShortMatchMax) {
-            out[0] = static_cast<uint8_t>((len << 4) | (d & 15));
-            out[1] = static_cast<uint8_t>(d >> 4);
-            out += 2;
-          } else {
-            out[0] = static_cast<uint8_t>(32 + (d & 15));
-            out[1] = static_cast<uint8_t>(d >> 4);
-            out[2] = static_cast<uint8_t>(len - 16);
-            out += 3;
-          }
-          bits = (bits << 1) | 1;
-          pos += len;
-          continue;
+      // One test for "a usable candidate whose first three bytes agree", the two outcomes
+      // that are hard to predict; without a candidate the compare reads the current bytes.
+      const bool near = d < kWindow;
+      const uint32_t distance = near ? d + 3 : 0;
+      const uint8_t* from = here - distance;
+      const uint32_t want = b0 | (b1 << 8) | (static_cast<uint32_t>(b2) << 16);
+      const uint32_t seen = from[0] | (from[1] << 8) | (static_cast<uint32_t>(from[2]) << 16);
+      if (near & (seen == want)) {
+        const uint32_t most = distance < rest ? distance : rest;
+        const uint32_t len = kMinItem + CommonLength(from + kMinItem, here + kMinItem,
+                                                     (most < kLongMatchMax ? most : kLongMatchMax) - kMinItem);
+        if (len <= kShortMatchMax) {
+          out[0] = static_cast<uint8_t>((len << 4) | (d & 15));
+          out[1] = static_cast<uint8_t>(d >> 4);
+          out += 2;
+        } else {
+          out[0] = static_cast<uint8_t>(32 + (d & 15));
+          out[1] = static_cast<uint8_t>(d >> 4);
+          out[2] = static_cast<uint8_t>(len - 16);
+          out += 3;
         }
+        bits = (bits << 1) | 1;
+        pos += len;
+        continue;
       }
     }
     *out++ = input[pos++];
     bits <<= 1;
   }
   Store16(control, static_cast<uint16_t>(bits << (16 - items)));
-  Store32(out, ChecksumOn(input, summed, n, sum));
+  Store32(out, ChecksumOn(input, 0, n, 0));
   return static_cast<int16_t>(out - output);
 }
 
