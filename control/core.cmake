@@ -11,8 +11,5 @@ add_library(keepsake_control_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drives.cpp)
 target_include_directories(keepsake_control_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(keepsake_control_core PUBLIC keepsake_host keepsake_platform)
-# FileEntry is header-only until format/ builds a library of its own.
-if(TARGET keepsake_format)
-  target_link_libraries(keepsake_control_core PUBLIC keepsake_format)
-endif()
+target_link_libraries(keepsake_control_core PUBLIC
+  keepsake_format keepsake_host keepsake_platform)

@@ -44,8 +44,10 @@ static constexpr size_t kOwnedStrings[] = {
     offsetof(ControlInstance, FileDate),   offsetof(ControlInstance, FileTime),
 };
 
+// A buffer of no bytes has no room even for the terminator: refused, left untouched.
 static bool CopyText(const char* text, char* buffer, size_t size) {
-  size_t length = std::strlen(text);
+  if (size == 0) return false;
+  const size_t length = std::strlen(text);
   if (length > size - 1) {
     buffer[0] = '\0';
     return false;

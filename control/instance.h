@@ -138,7 +138,7 @@ void SetStringProperty(host::ControlHandle control, size_t fieldOffset, const ch
 
 // Copies the text of a string handle (empty for 0) into buffer, so that it survives the
 // next host call. False, with buffer empty, when it needs more than size - 1 bytes: a cut
-// path would name another file.
+// path would name another file. False, with buffer untouched, when size is 0.
 bool CopyStringText(host::StringHandle string, char* buffer, size_t size);
 // The same for a counted string.
 bool CopyCountedStringText(host::CountedString string, char* buffer, size_t size);

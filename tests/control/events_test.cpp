@@ -50,6 +50,10 @@ TEST_F(EventsTest, TextsInEnglishAndGermanWithTheirPlaceholders) {
   EXPECT_EQ(BoxText(kErrorWrongDiskNumber), "Falsche Disketten-Nummer. Dies ist Diskette 65535");
   SetFileProperties(Handle(), "C:\\BRIEF.DOC");
   EXPECT_EQ(BoxText(kErrorFileExists), "C:\\BRIEF.DOC existiert schon. Soll sie überschrieben werden ?");
+  // The path goes in as it is: its own % signs are never taken for placeholders.
+  SetFileProperties(Handle(), "C:\\100%S%N%u.DOC");
+  EXPECT_EQ(BoxText(kErrorFileExists),
+            "C:\\100%S%N%u.DOC existiert schon. Soll sie überschrieben werden ?");
   // No other text gets its placeholder filled.
   EXPECT_EQ(BoxText(kErrorChecksumError), "Prüfsummen-Fehler aufgetreten");
   EXPECT_EQ(boxes_.back().caption, "KEEPSAKE");

@@ -50,5 +50,32 @@ TEST_F(InstanceTest, FreeStringPropertyZeroesTheFieldAndLeavesZeroAlone) {
   EXPECT_TRUE(faults_.empty());
 }
 
+// A copy that does not fit is refused whole: a cut path would name another file.
+TEST_F(InstanceTest, TextCopiesFitOrAreRefused) {
+  const host::StringHandle string =
+      host::HostCreateString(static_cast<uint16_t>(Handle() >> 16), "C:\\A.TXT");
+  const host::CountedString counted = host::HostCreateCountedString("C:\\A.TXT", 8);
+  for (bool isCounted : {false, true}) {
+    auto copy = [&](char* buffer, size_t size) {
+      return isCounted ? CopyCountedStringText(counted, buffer, size)
+                       : CopyStringText(string, buffer, size);
+    };
+    char buffer[9] = "untouchd";
+    EXPECT_TRUE(copy(buffer, 9)) << isCounted;
+    EXPECT_STREQ(buffer, "C:\\A.TXT");
+    EXPECT_FALSE(copy(buffer, 8)) << isCounted;
+    EXPECT_STREQ(buffer, "");
+    buffer[0] = 'x';
+    EXPECT_FALSE(copy(buffer, 0)) << isCounted;  // no room even for the terminator
+    EXPECT_EQ(buffer[0], 'x');
+  }
+  char buffer[4] = "abc";
+  EXPECT_TRUE(CopyStringText(0, buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "");
+  host::HostFreeString(string);
+  host::HostFreeCountedString(counted);
+  EXPECT_TRUE(faults_.empty());
+}
+
 }  // namespace
 }  // namespace keepsake

@@ -198,6 +198,34 @@ TEST(Model, RunTimeWindowIsEmptyAndNoPictureIsLoaded) {
   EXPECT_EQ(rig.Machine().LiveGdiObjects(), 0u);
 }
 
+// The last end of a design use forgets the picture's size too, so that a later run-time use
+// of the library in the same process keeps its window empty.
+TEST(Model, ARunTimeUseAfterTheLastDesignUseHasAnEmptyWindow) {
+  platform::Machine machine;
+  platform::Install(machine);
+  const host::LibraryEntries entries = {LibMain, WEP, VBGETMODELINFO, VBINITCC, VBTERMCC};
+  {
+    host::Application design(host::Mode::Design);
+    host::Library& library = design.LoadLinkedLibrary(entries, ModuleResources());
+    EXPECT_EQ(keepsake::Module().BitmapWidth, 28);
+    design.Unload(library);
+  }
+  EXPECT_EQ(keepsake::Module().BitmapWidth, 0);
+  EXPECT_EQ(keepsake::Module().BitmapHeight, 0);
+  {
+    host::Application run(host::Mode::Run);
+    host::Library& library = run.LoadLinkedLibrary(entries, ModuleResources());
+    host::Form& form = run.OpenForm();
+    host::Control& control = form.AddControl("KEEPSAKE");
+    EXPECT_EQ(control.WindowWidth(), 0);
+    EXPECT_EQ(control.WindowHeight(), 0);
+    form.Close();
+    run.Unload(library);
+  }
+  EXPECT_EQ(machine.LiveGdiObjects(), 0u);
+  platform::Uninstall();
+}
+
 TEST(Model, APictureThatCannotBeLoadedRefusesTheDesignUse) {
   rig::Options options;
   options.mode = host::Mode::Design;
