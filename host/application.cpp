@@ -333,12 +333,12 @@ Control& Form::AddControl(std::string_view className) {
     if (!NameTaken(form, state->name)) break;
   }
   state->record.reset(new unsigned char[model->instanceSize + size_t{1}]());
-  platform::WindowSpec spec;
-  spec.classStyle = model->classStyle;
-  spec.style = model->windowStyle;
-  spec.width = 32;
-  spec.height = 32;
-  state->window = platform::CreateHostWindow(spec);
+  platform::WindowSpec shape;
+  shape.classStyle = model->classStyle;
+  shape.style = model->windowStyle;
+  shape.width = 32;
+  shape.height = 32;
+  state->window = platform::CreateHostWindow(shape);
   if (state->window == 0) throw RuntimeError(kErrOutOfMemory);
   ++form.nextControl;
 
@@ -348,7 +348,7 @@ Control& Form::AddControl(std::string_view className) {
   // The messages a new, shown child window gets, in their order.
   detail::Send(control, kMsgNcCreate, 0, 0);
   detail::Send(control, kMsgCreate, 0, 0);
-  LongParam size = (LongParam{spec.height} << 16) | uint16_t(spec.width);
+  LongParam size = (LongParam{shape.height} << 16) | uint16_t(shape.width);
   detail::Send(control, kMsgSize, 0, size);
   detail::Send(control, kMsgMove, 0, 0);
   detail::Send(control, kMsgPaint, 0, 0);

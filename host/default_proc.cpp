@@ -3,7 +3,6 @@
 // Window messages: what a plain child window answers (1 for the non-client create, so that
 // creation goes on; 0 otherwise). Property messages: the standard properties, and the
 // record for a property whose flags let the host read or store it there. Methods: none.
-#include <cstring>
 #include <exception>
 
 #include "host/host.h"
@@ -20,7 +19,7 @@ PropertyListEntry EntryAt(const ControlState& control, uint16_t index) {
 }
 
 bool InRecord(const ControlState& control, const PropertyInfo& info) {
-  return (info.flags & kFlagArray) == 0 && size_t{info.offset} + 4 <= control.model->instanceSize;
+  return (info.flags & kFlagArray) == 0 && detail::FitsRecord(control, info);
 }
 
 int32_t GetProperty(ControlState& control, uint16_t index, PropertyDataBlock* block) {
@@ -39,23 +38,16 @@ int32_t GetProperty(ControlState& control, uint16_t index, PropertyDataBlock* bl
   }
   const auto& info = *reinterpret_cast<const PropertyInfo*>(entry);
   if (!InRecord(control, info)) return kErrWriteOnly;
-  const unsigned char* field = control.record.get() + info.offset;
-  uint32_t type = info.flags & kTypeMask;
-  if (type == kTypeString) {
+  if ((info.flags & kTypeMask) == kTypeString) {
     // The caller frees what it is handed, so it gets a copy of the record's string.
-    uint32_t handle;
-    std::memcpy(&handle, field, sizeof handle);
+    auto handle = static_cast<uint32_t>(detail::ReadField(control, info));
     detail::Entry* text = handle == 0 ? nullptr : detail::Use(handle, detail::Kind::String, info.name);
     block->data = static_cast<int32_t>(detail::NewHandle(
         detail::Kind::String, detail::Owner::Control, control.form->segment,
         text == nullptr ? "" : text->bytes, CallerPlace(),
         control.name + "." + info.name));
-  } else if (type == kTypeLong) {
-    std::memcpy(&block->data, field, sizeof block->data);
   } else {
-    int16_t value;
-    std::memcpy(&value, field, sizeof value);
-    block->data = value;
+    block->data = detail::ReadField(control, info);
   }
   return 0;
 }
@@ -68,18 +60,12 @@ int32_t SetProperty(ControlState& control, uint16_t index, LongParam value) {
   if ((info.flags & kFlagSetInRecord) == 0 || !InRecord(control, info)) {
     return kErrPropertyReadOnly;
   }
-  uint32_t type = info.flags & kTypeMask;
-  unsigned char* field = control.record.get() + info.offset;
-  if (type == kTypeString) {
+  if ((info.flags & kTypeMask) == kTypeString) {
     detail::Entry* text =
         detail::Use(static_cast<uint32_t>(value), detail::Kind::String, info.name);
     detail::StoreString(control, info.offset, text == nullptr ? "" : text->bytes, info.name);
-  } else if (type == kTypeLong) {
-    int32_t wide = static_cast<int32_t>(value);
-    std::memcpy(field, &wide, sizeof wide);
   } else {
-    int16_t narrow = static_cast<int16_t>(value);
-    std::memcpy(field, &narrow, sizeof narrow);
+    detail::WriteField(control, info, static_cast<int32_t>(value));
   }
   return 0;
 }

@@ -34,42 +34,10 @@ Resolved Resolve(const ControlState& control, const Property& property) {
   throw RuntimeError(kErrPropertyNotFound);
 }
 
-size_t Width(uint32_t type) { return type == kTypeLong || type == kTypeString ? 4 : 2; }
-
 void CheckElement(const PropertyInfo& info, std::optional<int32_t> element) {
   bool array = (info.flags & kFlagArray) != 0;
   if (array && !element) throw RuntimeError(kErrNeedArrayIndex);
   if (!array && element) throw RuntimeError(kErrInvalidArrayIndex);
-}
-
-unsigned char* Field(ControlState& control, const PropertyInfo& info) {
-  if (size_t{info.offset} + Width(info.flags & kTypeMask) > control.model->instanceSize) {
-    throw RuntimeError(kErrIllegalFunctionCall);
-  }
-  return control.record.get() + info.offset;
-}
-
-int32_t ReadField(ControlState& control, const PropertyInfo& info) {
-  const unsigned char* field = Field(control, info);
-  uint32_t type = info.flags & kTypeMask;
-  if (type == kTypeLong || type == kTypeString) {
-    int32_t value;
-    std::memcpy(&value, field, sizeof value);
-    return value;
-  }
-  int16_t value;
-  std::memcpy(&value, field, sizeof value);
-  return value;
-}
-
-void WriteField(ControlState& control, const PropertyInfo& info, int32_t value) {
-  unsigned char* field = Field(control, info);
-  if (Width(info.flags & kTypeMask) == 4) {
-    std::memcpy(field, &value, sizeof value);
-  } else {
-    int16_t narrow = static_cast<int16_t>(value);
-    std::memcpy(field, &narrow, sizeof narrow);
-  }
 }
 
 void Check(int32_t result) {
@@ -148,6 +116,39 @@ void SetStandard(ControlState& control, PropertyListEntry entry, std::optional<i
 }  // namespace
 
 bool IsStandard(PropertyListEntry entry) { return entry < 0; }
+
+static size_t Width(uint32_t type) { return type == kTypeLong || type == kTypeString ? 4 : 2; }
+
+bool FitsRecord(const ControlState& control, const PropertyInfo& info) {
+  return size_t{info.offset} + Width(info.flags & kTypeMask) <= control.model->instanceSize;
+}
+
+static unsigned char* Field(ControlState& control, const PropertyInfo& info) {
+  if (!FitsRecord(control, info)) throw RuntimeError(kErrIllegalFunctionCall);
+  return control.record.get() + info.offset;
+}
+
+int32_t ReadField(ControlState& control, const PropertyInfo& info) {
+  const unsigned char* field = Field(control, info);
+  if (Width(info.flags & kTypeMask) == 4) {
+    int32_t value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+  }
+  int16_t value;
+  std::memcpy(&value, field, sizeof value);
+  return value;
+}
+
+void WriteField(ControlState& control, const PropertyInfo& info, int32_t value) {
+  unsigned char* field = Field(control, info);
+  if (Width(info.flags & kTypeMask) == 4) {
+    std::memcpy(field, &value, sizeof value);
+  } else {
+    int16_t narrow = static_cast<int16_t>(value);
+    std::memcpy(field, &narrow, sizeof narrow);
+  }
+}
 
 const char* StandardName(PropertyListEntry entry) {
   switch (entry) {

@@ -86,6 +86,12 @@ void SetProperty(ControlState& control, const Property& property, std::optional<
                  std::optional<int32_t> number, const std::string* text);
 int32_t GetNumber(ControlState& control, const Property& property, std::optional<int32_t> element);
 std::string GetText(ControlState& control, const Property& property, std::optional<int32_t> element);
+// Whether the property's value (4 bytes for String and Long, else 2) lies inside the record.
+bool FitsRecord(const ControlState& control, const PropertyInfo& info);
+// The value in the record, sign-extended (a String's is its handle), and its write; both
+// throw RuntimeError 5 when the value does not fit the record.
+int32_t ReadField(ControlState& control, const PropertyInfo& info);
+void WriteField(ControlState& control, const PropertyInfo& info, int32_t value);
 // Stores text as a host-owned string handle into the record at offset, freeing the host's
 // earlier one there.
 void StoreString(ControlState& control, uint8_t offset, const std::string& text,

@@ -4,8 +4,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/application.h"
 
@@ -17,10 +19,17 @@ FaultHook& Hook() {
   return hook;
 }
 
+constexpr uint32_t kFirstHandle = 0x00010001;
+// Freed handles are remembered, so that a second free or a late use can say where the handle
+// was made and freed; beyond this many the oldest are forgotten, which keeps the table of a
+// long run bounded. A forgotten handle is still told from one that was never made.
+constexpr size_t kRememberedFrees = size_t{1} << 16;
+
 struct Table {
-  uint32_t next = 0x00010001;
+  uint32_t next = kFirstHandle;
   std::unordered_map<uint32_t, detail::Entry> entries;  // nodes stay put: texts are stable
   std::unordered_map<uint64_t, size_t> live;            // (segment, kind) -> count
+  std::deque<uint32_t> freed;                           // remembered freed handles, oldest first
 };
 
 Table& TheTable() {
@@ -51,10 +60,23 @@ std::string Describe(uint32_t handle, const detail::Entry& entry) {
 }
 
 void Unknown(uint32_t handle, detail::Kind kind, const char* use) {
+  bool forgotten = handle >= kFirstHandle && handle < TheTable().next;
   char text[128];
-  std::snprintf(text, sizeof text, "host: %s: %s 0x%08" PRIX32 " was never made", use,
-                KindName(kind), handle);
+  std::snprintf(text, sizeof text, "host: %s: %s 0x%08" PRIX32 " %s", use, KindName(kind),
+                handle, forgotten ? "was freed long ago" : "was never made");
   detail::Fault(text);
+}
+
+// Marks the entry freed at place and remembers it among the freed.
+void Bury(Table& table, uint32_t handle, detail::Entry& entry, const CallerPlace& at) {
+  entry.alive = false;
+  entry.freed = at;
+  entry.bytes = std::string();
+  table.freed.push_back(handle);
+  if (table.freed.size() > kRememberedFrees) {
+    table.entries.erase(table.freed.front());
+    table.freed.pop_front();
+  }
 }
 
 }  // namespace
@@ -117,10 +139,8 @@ void Release(uint32_t handle, Kind kind, Owner by, CallerPlace at) {
     Fault("host: the control freed the host's own " + Describe(handle, entry) + " at " +
           Place(at));
   } else {
-    entry.alive = false;
-    entry.freed = at;
-    entry.bytes = std::string();
     --table.live[Key(entry.segment, kind)];
+    Bury(table, handle, entry, at);
   }
 }
 
@@ -135,17 +155,20 @@ size_t Live(uint16_t segment, Kind kind) {
   return found == table.live.end() ? 0 : found->second;
 }
 
+size_t Remembered() { return TheTable().entries.size(); }
+
 size_t CloseSegment(uint16_t segment, const std::string& formName) {
   Table& table = TheTable();
   size_t leaked = Live(segment, Kind::String) + Live(segment, Kind::Counted);
   if (leaked == 0) return 0;
-  for (auto& [handle, entry] : table.entries) {
-    if (!entry.alive || entry.segment != segment) continue;
+  std::vector<uint32_t> leaks;
+  for (const auto& [handle, entry] : table.entries)
+    if (entry.alive && entry.segment == segment) leaks.push_back(handle);
+  for (uint32_t handle : leaks) {
+    detail::Entry& entry = table.entries.at(handle);
     Fault("host: " + Describe(handle, entry) + " is still alive when form " + formName +
           " closes");
-    entry.alive = false;
-    entry.freed = CallerPlace();
-    entry.bytes = std::string();
+    Bury(table, handle, entry, CallerPlace());
   }
   table.live[Key(segment, Kind::String)] = 0;
   table.live[Key(segment, Kind::Counted)] = 0;

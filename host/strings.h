@@ -1,7 +1,8 @@
 // strings.h: the host's table of string and counted-string handles (inside the host only).
 //
-// Handles are never reused within a process, so a freed one stays known and a second free
-// or a later use is told apart from a handle that never existed. Each entry counts for the
+// Handles are never reused within a process, so a freed one stays known (the latest 65536
+// freed in full, older ones by number only) and a second free or a later use is told apart
+// from a handle that never existed. Each entry counts for the
 // form (segment) it was made for; segment 0 holds counted strings made outside any form.
 // Every misuse goes to Fault, which calls the installed hook or prints and aborts.
 #pragma once
@@ -39,6 +40,8 @@ void Release(uint32_t handle, Kind kind, Owner by, CallerPlace at);
 
 bool IsAlive(uint32_t handle);
 size_t Live(uint16_t segment, Kind kind);
+// Entries the table holds, live and remembered freed ones.
+size_t Remembered();
 // Reports every handle of segment still alive as a fault, frees it, and gives their count.
 size_t CloseSegment(uint16_t segment, const std::string& formName);
 

@@ -63,7 +63,8 @@ static uint16_t OpenByName(Service service, const char* path, OpenKind kind, int
   int flags = kind == OpenKind::kRead    ? O_RDONLY
               : kind == OpenKind::kWrite ? O_WRONLY
                                          : O_RDWR | O_CREAT;
-  int fd = open(resolved.host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  // The name was checked to be no link; O_NOFOLLOW keeps it so until the open.
+  int fd = open(resolved.host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
   if (fd < 0) return ErrorOfErrno(errno);
   // The lock comes before the cut, so a create never empties a file that someone holds.
   struct stat status;
@@ -112,7 +113,7 @@ uint16_t DosDelete(const char* path) {
   if (!resolved.exists) return kErrFileNotFound;
   if (uint16_t error = CheckExisting(resolved, true)) return error;
   // Another process that holds the file keeps it.
-  int fd = open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  int fd = open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) return ErrorOfErrno(errno);
   uint16_t result = 0;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0)

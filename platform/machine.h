@@ -211,10 +211,10 @@ struct WindowRect {
 };
 
 // A window with a pixel surface of width x height, white; 0 for a negative size.
-uint16_t CreateHostWindow(const WindowSpec& spec);
+uint16_t CreateHostWindow(const WindowSpec& shape);
 bool DestroyHostWindow(uint16_t window);
 bool GetWindowRect(uint16_t window, WindowRect* rect);
-bool GetWindowSpec(uint16_t window, WindowSpec* spec);  // styles and current rect
+bool GetWindowSpec(uint16_t window, WindowSpec* shape);  // styles and current rect
 
 // A window's pixels, row by row from the top, each 0xRRGGBB. Resizing keeps the pixels
 // that still fit; new ones are white.

@@ -1,4 +1,5 @@
 // memory.cpp: global memory blocks behind 16-bit handles and 32-bit far pointers.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,7 +48,10 @@ uint16_t GlobalReAlloc(uint16_t memory, uint32_t size, uint16_t flags) {
   if (Enter(Service::GlobalReAlloc)) return 0;
   MemoryBlock* block = FindBlock(memory);
   if (!block || size == 0 || size > kLargestBlock) return 0;
-  block->bytes.resize(size, (flags & kGmemZeroInit) ? 0 : kUnsetByte);
+  // A fresh vector of exactly size bytes: resize would keep spare capacity past the end.
+  std::vector<unsigned char> resized(size, (flags & kGmemZeroInit) ? 0 : kUnsetByte);
+  std::copy_n(block->bytes.begin(), std::min<size_t>(size, block->bytes.size()), resized.begin());
+  block->bytes = std::move(resized);
   return memory;
 }
 

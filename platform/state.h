@@ -78,7 +78,7 @@ struct DeviceContext {
 };
 
 struct Window {
-  WindowSpec spec;
+  WindowSpec shape;
   Surface surface;
 };
 

@@ -24,14 +24,14 @@ static void Resize(Surface& surface, int width, int height) {
   surface = std::move(resized);
 }
 
-uint16_t CreateHostWindow(const WindowSpec& spec) {
-  if (spec.width < 0 || spec.height < 0) return 0;
+uint16_t CreateHostWindow(const WindowSpec& shape) {
+  if (shape.width < 0 || shape.height < 0) return 0;
   MachineState& state = Current();
   uint16_t handle = FreshHandle(state.nextWindow, state.windows);
   if (!handle) return 0;
   Window window;
-  window.spec = spec;
-  Resize(window.surface, spec.width, spec.height);
+  window.shape = shape;
+  Resize(window.surface, shape.width, shape.height);
   state.windows[handle] = std::move(window);
   return handle;
 }
@@ -47,14 +47,14 @@ bool DestroyHostWindow(uint16_t window) {
 bool GetWindowRect(uint16_t window, WindowRect* rect) {
   const Window* found = FindWindow(window);
   if (!found) return false;
-  *rect = WindowRect{found->spec.x, found->spec.y, found->spec.width, found->spec.height};
+  *rect = WindowRect{found->shape.x, found->shape.y, found->shape.width, found->shape.height};
   return true;
 }
 
-bool GetWindowSpec(uint16_t window, WindowSpec* spec) {
+bool GetWindowSpec(uint16_t window, WindowSpec* shape) {
   const Window* found = FindWindow(window);
   if (!found) return false;
-  *spec = found->spec;
+  *shape = found->shape;
   return true;
 }
 
@@ -69,13 +69,13 @@ bool SetWindowPos(uint16_t window, uint16_t, int16_t x, int16_t y, int16_t width
   Window* found = FindWindow(window);
   if (!found) return false;
   if (!(flags & kSwpNoMove)) {
-    found->spec.x = x;
-    found->spec.y = y;
+    found->shape.x = x;
+    found->shape.y = y;
   }
   if (!(flags & kSwpNoSize)) {
-    found->spec.width = std::max<int16_t>(width, 0);
-    found->spec.height = std::max<int16_t>(height, 0);
-    Resize(found->surface, found->spec.width, found->spec.height);
+    found->shape.width = std::max<int16_t>(width, 0);
+    found->shape.height = std::max<int16_t>(height, 0);
+    Resize(found->surface, found->shape.width, found->shape.height);
   }
   return true;
 }

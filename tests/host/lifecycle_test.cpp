@@ -48,10 +48,10 @@ TEST_F(HostTest, CreatesAShownChildWindowWithItsMessagesInOrder) {
   // The probe sizes itself to 20 x 10 on the size message.
   EXPECT_EQ(second.WindowWidth(), 20);
   EXPECT_EQ(second.WindowHeight(), 10);
-  platform::WindowSpec spec;
-  ASSERT_TRUE(platform::GetWindowSpec(second.Window(), &spec));
-  EXPECT_EQ(spec.classStyle, 3u);
-  EXPECT_EQ(spec.style, 0x40800000u);
+  platform::WindowSpec shape;
+  ASSERT_TRUE(platform::GetWindowSpec(second.Window(), &shape));
+  EXPECT_EQ(shape.classStyle, 3u);
+  EXPECT_EQ(shape.style, 0x40800000u);
   // The record is zero-filled, of the model's size.
   const auto* record = static_cast<const unsigned char*>(second.Record());
   EXPECT_TRUE(std::all_of(record, record + 42, [](unsigned char b) { return b == 0; }));

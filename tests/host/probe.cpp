@@ -50,6 +50,8 @@ const PropertyInfo kLimit{"Limit", 0x3202, Offset(offsetof(ProbeRecord, limit)),
 const PropertyInfo kLevel{"Level", 0x4202, Offset(offsetof(ProbeRecord, level)), 0, 0, nullptr, 0};
 const PropertyInfo kRunOnly{"RunOnly", 0x2A02, Offset(offsetof(ProbeRecord, runOnly)), 0, 0,
                             nullptr, 0};
+const PropertyInfo kTail{"Tail", 0x4602, Offset(offsetof(ProbeRecord, runOnly)), 0, 0, nullptr,
+                         0};
 
 constexpr uint16_t kItemsIndex = 10;
 constexpr uint16_t kNumbersIndex = 11;
@@ -70,6 +72,7 @@ const host::PropertyListEntry kProperties[] = {
     reinterpret_cast<host::PropertyListEntry>(&kLimit),
     reinterpret_cast<host::PropertyListEntry>(&kLevel),
     reinterpret_cast<host::PropertyListEntry>(&kRunOnly),
+    reinterpret_cast<host::PropertyListEntry>(&kTail),
     0};
 
 const uint16_t kAskTypes[] = {host::kParamInteger, host::kParamDouble, host::kParamString,

@@ -18,6 +18,8 @@
 //  13 Level    integer  get message (passed to the default, which reads the record), record
 //              write
 //  14 RunOnly  integer  record read and write, run-time only
+//  15 Tail     integer  the record's last two bytes (RunOnly's), get and set messages,
+//              both passed to the default, which reads and stores the record
 // Events: 0 Ask (Number as Integer, Ratio as Double, Text as String, Cancel as Integer),
 //         1 Ping (no parameters).
 // Methods: AddItem records its argument block and returns 7 for the item "fail7"; Clear

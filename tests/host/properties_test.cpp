@@ -54,6 +54,13 @@ TEST_F(HostTest, GetMessageIsServedByControlOrDefault) {
   EXPECT_EQ(Field16(*probe, 38), 3);
 }
 
+TEST_F(HostTest, DefaultServesAnIntegerInTheRecordsLastBytes) {
+  Put16(*probe, 40, 21);
+  EXPECT_EQ(probe->GetNumber("Tail"), 21);
+  probe->Set("Tail", -4);
+  EXPECT_EQ(Field16(*probe, 40), -4);
+}
+
 TEST_F(HostTest, RefusedAccessesAndTheirErrors) {
   struct Case {
     const char* what;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "host/host.h"
+#include "host/strings.h"
 #include "tests/host/fixture.h"
 
 namespace {
@@ -93,6 +94,20 @@ TEST_F(HostTest, LeaksAreCountedAndReportedWhenTheFormCloses) {
   EXPECT_TRUE(Has(faults[0], "still alive when form Form1 closes")) << faults[0];
   EXPECT_TRUE(Has(faults[0], "probe.cpp:")) << faults[0];
   EXPECT_EQ(form->LiveStrings(), 0u);
+}
+
+TEST_F(HostTest, FreedHandlesAreForgottenBeyondABoundYetStillCaught) {
+  host::StringHandle first = host::HostCreateString(form->Segment(), "first");
+  host::HostFreeString(first);
+  for (int i = 0; i < 70000; ++i) host::HostFreeCountedString(host::HostCreateCountedString("x", 1));
+  EXPECT_LT(host::detail::Remembered(), 70000u);
+  host::HostFreeString(first);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_TRUE(Has(faults[0], "was freed long ago")) << faults[0];
+  faults.clear();
+  host::HostFreeString(0x7FFFFFF0);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_TRUE(Has(faults[0], "was never made")) << faults[0];
 }
 
 using HostDeathTest = HostTest;

@@ -56,5 +56,24 @@ TEST(MemoryDeath, StrayFarPointerIsAFault) {
   EXPECT_DEATH(FarAddress(0x12340000u), "names no live block");
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A resized block is exactly its new size too, so a step past its end is caught.
+TEST(MemoryDeath, ResizedBlockEndsAtItsNewSize) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (uint32_t size : {150u, 60u}) {
+    SCOPED_TRACE(size);
+    EXPECT_DEATH(
+        {
+          Machine machine;
+          Install(machine);
+          uint16_t block = GlobalAlloc(kGmemFixed, 100);
+          GlobalReAlloc(block, size, 0);
+          static_cast<volatile unsigned char*>(FarAddress(GlobalLock(block)))[size] = 1;
+        },
+        "heap-buffer-overflow");
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace platform_test

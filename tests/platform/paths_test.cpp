@@ -39,24 +39,34 @@ TEST_F(PathsTest, PathsCannotLeaveTheirDrive) {
   WriteHostFile(fixed.path() + "/IN/OK.TXT", "ok");
 
   struct Case {
-    const char* path;
+    std::string path;
     uint16_t error;
   } cases[] = {
       {"C:\\..\\SECRET.TXT", kErrPathNotFound},
       {"C:\\IN\\..\\..\\SECRET.TXT", kErrPathNotFound},
       {"..\\SECRET.TXT", kErrPathNotFound},
+      {"C:..\\SECRET.TXT", kErrPathNotFound},
+      {"C:/IN/./../../SECRET.TXT", kErrPathNotFound},
+      {"\\\\..\\IN\\SECRET.TXT", kErrPathNotFound},
+      {"C:\\ALIAS\\..\\..\\SECRET.TXT", kErrPathNotFound},
+      {outside.path() + "/SECRET.TXT", kErrPathNotFound},  // a host path is a DOS path too
       {"C:\\OUTDIR\\SECRET.TXT", kErrAccessDenied},
       {"C:\\OUT.TXT", kErrAccessDenied},
       {"C:\\DANGLE.TXT", kErrAccessDenied},
+      {"c:\\out.txt", kErrAccessDenied},  // the link found by a name in another case
+      {"C:/outdir/secret.txt", kErrAccessDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    const char* path = c.path.c_str();
     int16_t handle = -1;
-    EXPECT_EQ(DosOpenRead(c.path, &handle), c.error);
-    EXPECT_EQ(DosCreate(c.path, &handle), c.error);
-    EXPECT_EQ(DosDelete(c.path), c.error);
-    EXPECT_FALSE(DosFileExists(c.path));
+    EXPECT_EQ(DosOpenRead(path, &handle), c.error);
+    EXPECT_EQ(DosCreate(path, &handle), c.error);
+    EXPECT_EQ(DosDelete(path), c.error);
+    EXPECT_FALSE(DosFileExists(path));
   }
+  EXPECT_FALSE(machine.SetCurrentDirectory('C', "\\OUTDIR"));
+  EXPECT_FALSE(machine.SetCurrentDirectory('C', ".."));
   FindData find{};
   EXPECT_EQ(DosFindFirst("C:\\OUTDIR\\*.*", 0x37, &find), kErrAccessDenied);
   EXPECT_EQ(DosFindFirst("C:\\..\\*.*", 0x37, &find), kErrPathNotFound);
