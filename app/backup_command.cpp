@@ -16,26 +16,24 @@ namespace app {
 namespace {
 
 // Volumes of this name on pile disks beyond the set's last one belong to an older set; a
-// later list or restore would take the highest of them for this set's last disk.
+// later list or restore would take the highest of them for this set's last disk. Only
+// --overwrite removes them, and only inside the pile's own disk folders (never through a
+// symbolic link); each removal is said, even with --quiet.
 void SettleOlderDisks(const Options& options, const std::string& name, int lastDisk) {
-  std::error_code error;
-  std::vector<std::string> older;
-  for (const fs::directory_entry& entry : fs::directory_iterator(options.disks.pile, error)) {
-    std::string folder = entry.path().filename().string();
-    if (folder.rfind("disk", 0) != 0 || folder.size() < 5 || !entry.is_directory(error)) continue;
-    if (folder.find_first_not_of("0123456789", 4) != std::string::npos) continue;
-    if (std::stoi(folder.substr(4)) <= lastDisk) continue;
-    for (const auto& [number, file] : VolumeFiles(entry.path().string(), name)) older.push_back(file);
+  const std::string& pile = options.disks.pile;
+  bool left = false;
+  for (const auto& [number, folder] : PileFolders(pile)) {
+    if (number <= lastDisk) continue;
+    std::error_code error;
+    bool linked = fs::is_symlink(fs::symlink_status(folder, error));
+    for (const auto& [volume, file] : VolumeFiles(folder, name)) {
+      if (options.overwrite && !linked && fs::remove(file, error))
+        Say(Fill(Msg::StaleRemoved, {file}));
+      else
+        left = true;
+    }
   }
-  if (older.empty()) return;
-  if (!options.overwrite) {
-    SayWarning(Fill(Msg::StaleDisks, {options.disks.pile, std::to_string(lastDisk)}));
-    return;
-  }
-  for (const std::string& file : older) {
-    fs::remove(file, error);
-    if (!options.quiet) Say(Fill(Msg::StaleRemoved, {file}));
-  }
+  if (left) SayWarning(Fill(Msg::StaleDisks, {pile, std::to_string(lastDisk)}));
 }
 
 }  // namespace

@@ -75,22 +75,30 @@ bool BadName(const fs::path& relative) {
   return false;
 }
 
-// The regular files of a folder tree, relative to the tree's root folder, sorted.
-void Walk(const fs::path& root, const fs::path& relative, std::vector<fs::path>& files) {
+// The regular files of a folder tree, relative to the tree's root folder, sorted. False
+// (said) when a folder of the tree cannot be read: its files would be missing silently.
+bool Walk(const fs::path& root, const fs::path& relative, std::vector<fs::path>& files) {
   std::error_code error;
   std::vector<fs::path> found;
+  fs::path last = relative;  // the entry met last: the folder that failed to open
   for (fs::recursive_directory_iterator it(root / relative, error), end; !error && it != end;
        it.increment(error)) {
-    fs::file_status status = it->symlink_status(error);
-    fs::path inside = relative / fs::relative(it->path(), root / relative, error);
+    std::error_code entryError;
+    fs::file_status status = it->symlink_status(entryError);
+    last = relative / fs::relative(it->path(), root / relative, entryError);
     if (fs::is_directory(status)) continue;
     if (fs::is_regular_file(status))
-      found.push_back(inside);
+      found.push_back(last);
     else
-      SayWarning(Fill(Msg::NotRegular, {inside.generic_string()}));
+      SayWarning(Fill(Msg::NotRegular, {last.generic_string()}));
+  }
+  if (error) {
+    SayError(Fill(Msg::NotReadable, {last.generic_string()}));
+    return false;
   }
   std::sort(found.begin(), found.end());
   files.insert(files.end(), found.begin(), found.end());
+  return true;
 }
 
 }  // namespace
@@ -122,7 +130,7 @@ bool CollectBackupFiles(const std::vector<std::string>& paths, bool quiet, Backu
       SayError(Fill(Msg::NoSuchPath, {argument}));
       ok = false;
     } else if (fs::is_directory(status)) {
-      Walk(placed.root, placed.relative, files);
+      ok = Walk(placed.root, placed.relative, files) && ok;
     } else if (fs::is_regular_file(status)) {
       files.push_back(placed.relative);
     } else {

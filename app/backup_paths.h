@@ -8,9 +8,9 @@
 //
 // Before anything is written every file is checked against what a set can hold (stored
 // path of at most 127 characters, no \ : * ? in a name, names told apart without regard to
-// case, files and the total below 4 GiB, at most 16,300 files) and for being readable;
-// every problem is said, and the list is refused. Symbolic links and special files met
-// inside folders are left out with a warning.
+// case, files and the total below 4 GiB, at most 16,300 files) and for being readable (a
+// folder that cannot be read, too); every problem is said, and the list is refused.
+// Symbolic links and special files met inside folders are left out with a warning.
 #pragma once
 
 #include <cstdint>

@@ -31,15 +31,18 @@ int PileNumber(const std::string& folderName) {
   return std::atoi(folderName.c_str() + 4);
 }
 
-// The DIR/diskN folders of a pile, by number.
-std::map<int, std::string> PileFolders(const std::string& pile) {
-  std::map<int, std::string> folders;
+// "name.012" gives 12 and NAME; a file that is not a volume gives 0.
+int VolumeNumber(const fs::directory_entry& entry, std::string& base) {
   std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(pile, error)) {
-    int number = PileNumber(entry.path().filename().string());
-    if (number > 0 && entry.is_directory(error)) folders[number] = entry.path().string();
-  }
-  return folders;
+  if (!entry.is_regular_file(error)) return 0;
+  std::string file = entry.path().filename().string();
+  size_t dot = file.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == file.size() || file.size() - dot > 6)
+    return 0;
+  for (size_t i = dot + 1; i < file.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(file[i]))) return 0;
+  base = Upper(file.substr(0, dot));
+  return std::atoi(file.c_str() + dot + 1);
 }
 
 platform::Disk SimulatedDisk(const DiskOptions& options, const std::string& folder) {
@@ -172,21 +175,24 @@ class RealDrive : public Disks {
 
 }  // namespace
 
+std::map<int, std::string> PileFolders(const std::string& pile) {
+  std::map<int, std::string> folders;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(pile, error)) {
+    int number = PileNumber(entry.path().filename().string());
+    if (number > 0 && entry.is_directory(error)) folders[number] = entry.path().string();
+  }
+  return folders;
+}
+
 std::map<int, std::string> VolumeFiles(const std::string& folder, const std::string& name) {
   std::map<int, std::string> files;
   std::error_code error;
   std::string wanted = Upper(name);
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (!entry.is_regular_file(error)) continue;
-    std::string file = entry.path().filename().string();
-    size_t dot = file.rfind('.');
-    if (dot == std::string::npos || dot + 1 == file.size() || file.size() - dot > 6) continue;
-    bool digits = true;
-    for (size_t i = dot + 1; i < file.size(); ++i)
-      digits = digits && std::isdigit(static_cast<unsigned char>(file[i]));
-    if (!digits || Upper(file.substr(0, dot)) != wanted) continue;
-    int number = std::atoi(file.c_str() + dot + 1);
-    if (number > 0) files[number] = entry.path().string();
+    std::string base;
+    int number = VolumeNumber(entry, base);
+    if (number > 0 && base == wanted) files[number] = entry.path().string();
   }
   return files;
 }
@@ -204,11 +210,8 @@ bool FindSetName(const DiskOptions& options, std::string& name) {
   std::error_code error;
   for (const std::string& folder : folders) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-      std::string file = entry.path().filename().string();
-      size_t dot = file.rfind('.');
-      if (dot == std::string::npos || dot == 0) continue;
-      std::string base = file.substr(0, dot);
-      if (!VolumeFiles(folder, base).empty()) names.insert(Upper(base));
+      std::string base;
+      if (VolumeNumber(entry, base) > 0) names.insert(base);
     }
   }
   if (names.size() == 1) {

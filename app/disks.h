@@ -61,4 +61,7 @@ bool FindSetName(const DiskOptions& options, std::string& name);
 // Files in folder named NAME.<digits>, by number (NAME matched without regard to case).
 std::map<int, std::string> VolumeFiles(const std::string& folder, const std::string& name);
 
+// The DIR/diskN folders of a pile, by number.
+std::map<int, std::string> PileFolders(const std::string& pile);
+
 }  // namespace app

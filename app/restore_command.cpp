@@ -52,7 +52,9 @@ class RestoreRun {
     control_.On("GetDestination", [this](host::EventArgs& e) { OnDestination(e); });
     control_.On("EditRestoreList", [this](host::EventArgs&) { Choose(); });
     session_.overwriteQuestion = [this](const std::string& text) {
-      return OnExisting(text, control_.GetString("FilePath"));
+      Answer answer = OnExisting(text, control_.GetString("FilePath"));
+      if (answer != Answer::Yes) Uncount();
+      return answer;
     };
   }
 
@@ -60,8 +62,10 @@ class RestoreRun {
     control_.Set("BackupStartPath", session_.StartPath(name));
     bool chosen = !patterns_.Empty();
     int16_t result = session_.Run(chosen ? 3 : 2);
-    uint32_t bytes = Unsigned(control_, "BackupWritten");
-    if (verify_) files_ = std::max(files_, static_cast<int>(control_.GetNumber("FileNums")));
+    if (verify_) {
+      files_ = std::max(files_, static_cast<int>(control_.GetNumber("FileNums")));
+      bytes_ = Unsigned(control_, "BackupWritten");
+    }
     bool done = result == -1;
     if (done && !verify_) done = RestoreUnwritten(name, chosen);
     for (const std::string& pattern : chose_ ? patterns_.Unused() : std::vector<std::string>{}) {
@@ -78,8 +82,8 @@ class RestoreRun {
     if (!options_.quiet) {
       std::string files = Grouped(static_cast<uint64_t>(files_));
       std::string disks = std::to_string(session_.highestDisk);
-      std::printf("%s\n", verify_ ? Fill(Msg::VerifyDone, {files, Grouped(bytes), disks}).c_str()
-                                  : Fill(Msg::RestoreDone, {files, Grouped(bytes), to_}).c_str());
+      std::printf("%s\n", verify_ ? Fill(Msg::VerifyDone, {files, Grouped(bytes_), disks}).c_str()
+                                  : Fill(Msg::RestoreDone, {files, Grouped(bytes_), to_}).c_str());
     }
     return unrestored_ == 0 ? 0 : 1;
   }
@@ -87,23 +91,33 @@ class RestoreRun {
  private:
   void OnDestination(host::EventArgs& e) {
     std::string stored = e.String("Path");
-    ++files_;
     if (verify_) {
+      ++files_;
       e.SetInteger("Skip", -1);
       return;
     }
     Placement placement = PlaceStored(to_, stored, true);
-    if (placement.landing == Landing::Inside) {
-      e.SetString("Path", placement.dosPath);
+    if (placement.landing != Landing::Inside) {
+      Skipped(stored, placement);
+      e.SetInteger("Skip", -1);
       return;
     }
-    if (placement.landing == Landing::Outside)
-      SayWarning(Fill(Msg::UnsafePath, {stored, to_}));
-    else
-      SayWarning(Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
-    e.SetInteger("Skip", -1);
-    --files_;
+    e.SetString("Path", placement.dosPath);
+    ++files_;
+    bytes_ += Unsigned(control_, "FileSize");
+  }
+
+  void Skipped(const std::string& stored, const Placement& placement) {
+    SayWarning(placement.landing == Landing::Outside
+                   ? Fill(Msg::UnsafePath, {stored, to_})
+                   : Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
     ++unrestored_;
+  }
+
+  // The file of the current GetDestination is not written after all.
+  void Uncount() {
+    --files_;
+    bytes_ -= Unsigned(control_, "FileSize");
   }
 
   // The catalogue entries chosen by the patterns. Entries without a record in any volume
@@ -132,19 +146,16 @@ class RestoreRun {
       if (session_.Run(4) != 1) return false;
       for (int i = met; i < all; ++i) unwritten_.push_back(i);
     }
-    for (int i : unwritten_) MakeEmpty(i);
+    for (int i : unwritten_)
+      if (!session_.gaveUp) MakeEmpty(i);
     return true;
   }
 
   void MakeEmpty(int entry) {
     std::string stored = control_.GetString("FileListPath", entry);
     Placement placement = PlaceStored(to_, stored, true);
-    ++files_;
     if (placement.landing != Landing::Inside) {
-      --files_;
-      SayWarning(placement.landing == Landing::Outside ? Fill(Msg::UnsafePath, {stored, to_})
-                                                       : Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
-      ++unrestored_;
+      Skipped(stored, placement);
       return;
     }
     const char* path = placement.dosPath.c_str();
@@ -152,9 +163,10 @@ class RestoreRun {
         OnExisting(session_.ControlText(kTextExists, placement.dosPath), placement.dosPath) != Answer::Yes)
       return;
     int16_t handle = -1;
-    if (platform::DosCreate(path, &handle) != 0) {
-      SayError(session_.ControlText(kTextCannotCreate, "") + ": " + Fill(Msg::ConcernsFile, {stored}));
-      --files_;
+    if (uint16_t dosError = platform::DosCreate(path, &handle); dosError != 0) {
+      SayError(session_.ControlText(kTextCannotCreate, "") +
+               Fill(Msg::DosError, {std::to_string(dosError)}) + ": " +
+               Fill(Msg::ConcernsFile, {stored}));
       ++unrestored_;
       return;
     }
@@ -162,36 +174,38 @@ class RestoreRun {
       platform::DosSetFileDateTime(handle, PackedDate(control_.GetString("FileListDate", entry)),
                                    PackedTime(control_.GetString("FileListTime", entry)));
     platform::DosClose(handle);
+    ++files_;
   }
 
-  // An existing file: --overwrite never gets here (the control does not ask then).
+  // An existing file: --overwrite never gets here (the control does not ask then). A
+  // cancel ends the run and leaves the file unrestored.
   Answer OnExisting(const std::string& question, const std::string& file) {
     if (options_.noOverwrite) {
       if (!options_.quiet) Say(Fill(Msg::ExistsKept, {file}));
-      return Kept();
+      return Answer::No;
     }
     if (overwriteAll_) return Answer::Yes;
     if (!StdinIsTerminal()) {
       SayWarning(Fill(Msg::ExistsRefused, {file}));
       ++unrestored_;
-      return Kept();
+      return Answer::No;
     }
     for (;;) {
       Say(question);
       std::optional<std::string> answer = Ask("keepsake: " + std::string(Text(Msg::OverwriteQuestion)));
-      if (!answer || *answer == "q" || *answer == "Q") return Answer::Cancel;
+      if (!answer || *answer == "q" || *answer == "Q") {
+        Say(Text(Msg::Cancelled));
+        session_.gaveUp = true;
+        ++unrestored_;
+        return Answer::Cancel;
+      }
       if (*answer == "y" || *answer == "Y" || *answer == "j" || *answer == "J") return Answer::Yes;
-      if (*answer == "n" || *answer == "N") return Kept();
+      if (*answer == "n" || *answer == "N") return Answer::No;
       if (*answer == "a" || *answer == "A") {
         overwriteAll_ = true;
         return Answer::Yes;
       }
     }
-  }
-
-  Answer Kept() {
-    --files_;
-    return Answer::No;
   }
 
   const Options& options_;
@@ -203,6 +217,7 @@ class RestoreRun {
   bool overwriteAll_ = false;
   bool chose_ = false;
   int files_ = 0;
+  uint64_t bytes_ = 0;
   int unrestored_ = 0;
   std::vector<int> unwritten_;
 };

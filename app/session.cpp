@@ -13,6 +13,8 @@
 namespace app {
 namespace {
 
+constexpr int16_t kLastError = 34;
+constexpr int16_t kWrongDisk = 19;  // its text ends with the disk number
 constexpr uint16_t kPromptDisk = 101;
 constexpr uint16_t kPromptLastDisk = 102;
 
@@ -210,8 +212,17 @@ int16_t Session::OnMessageBox(const std::string& text, uint16_t type) {
       return platform::kIdNo;
     return answer;
   }
-  OnError(0, "[KEEPSAKE] " + text, 0);
+  OnError(ErrorNumberOf(text), "[KEEPSAKE] " + text, 0);
   return platform::kIdOk;
+}
+
+int16_t Session::ErrorNumberOf(const std::string& text) const {
+  for (int16_t index = 1; index <= kLastError; ++index) {
+    std::string known = ControlText(static_cast<uint16_t>(index), "");
+    if (known.empty()) continue;
+    if (text == known || (index == kWrongDisk && text.rfind(known, 0) == 0)) return index;
+  }
+  return 0;
 }
 
 std::string Session::ControlText(uint16_t id, const std::string& fill) const {

@@ -63,6 +63,8 @@ class Session {
   int16_t OnQuestion(int16_t index, const std::string& text);
   bool OnDiskPrompt(const DiskRequest& request, const std::string& boxText);
   int16_t OnMessageBox(const std::string& text, uint16_t type);
+  // The error number of a message box's text (the box tells no number); 0 when unknown.
+  int16_t ErrorNumberOf(const std::string& text) const;
   std::string Concerns(int16_t index);
 
   const Options& options_;

@@ -1,6 +1,7 @@
 // The keepsake command end to end: round trips, flat folders, JSON, existing files, a
 // damaged volume, refused disks, what a set cannot hold, and silence off a terminal.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -124,7 +125,9 @@ TEST(Command, ExistingFilesNeedOverwrite) {
   EXPECT_EQ(apptest::ReadFile(t / "out/f/one.txt"), "old");
   EXPECT_EQ(apptest::ReadFile(t / "out/f/two.txt"), "two");
 
-  EXPECT_EQ(Keepsake({"restore", "--disks", "pile", "--to", "out", "--no-overwrite"}, t.Path()).status, 0);
+  apptest::Outcome kept = Keepsake({"restore", "--disks", "pile", "--to", "out", "--no-overwrite"}, t.Path());
+  EXPECT_EQ(kept.status, 0);
+  EXPECT_TRUE(Contains(kept.out, "restored 0 files, 0 bytes")) << kept.out;
   EXPECT_EQ(apptest::ReadFile(t / "out/f/one.txt"), "old");
 
   apptest::Outcome replaced = Keepsake({"restore", "--disks", "pile", "--to", "out", "--overwrite"}, t.Path());
@@ -147,6 +150,7 @@ TEST(Command, DamagedVolumeFailsWithTheChecksumError) {
   } cases[] = {
       {{"restore", "--disks", "pile", "--to", "out"}, "Checksum-error detected"},
       {{"verify", "--disks", "pile", "--lang", "de"}, "Prüfsummen-Fehler aufgetreten"},
+      {{"verify", "--disks", "pile", "--message-boxes"}, "[KEEPSAKE] Checksum-error detected"},
   };
   for (const Case& c : cases) {
     apptest::Outcome run = Keepsake(c.args, t.Path());
@@ -156,17 +160,29 @@ TEST(Command, DamagedVolumeFailsWithTheChecksumError) {
   }
 }
 
-TEST(Command, RefusedDiskIsNotOfferedForever) {
+TEST(Command, RefusedDiskIsNotOfferedForeverAndOverwriteClearsTheOlderSet) {
   TempFolder t;
   WriteFile(t / "a.txt", "a");
-  ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "a.txt"}, t.Path()).status, 0);
+  WriteFile(t / "big.bin", Noise(150000, 5));
+  ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "big.bin"}, t.Path()).status, 0);
+  ASSERT_TRUE(fs::exists(t / "pile/disk3/BACKUP.003"));
   // The same second would give the same set: wait for a new one.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   apptest::Outcome again = Keepsake({"backup", "--disks", "pile", "a.txt"}, t.Path());
   EXPECT_EQ(again.status, 1);
   EXPECT_TRUE(Contains(again.err, "disk 1")) << again.err;
   EXPECT_TRUE(Contains(again.err, "--overwrite")) << again.err;
-  EXPECT_EQ(Keepsake({"backup", "--disks", "pile", "--overwrite", "a.txt"}, t.Path()).status, 0);
+
+  // The older set's later volumes go; nothing reached through a link, and odd names stay.
+  WriteFile(t / "elsewhere/BACKUP.004", "not the pile's");
+  fs::create_directory_symlink(t / "elsewhere", t / "pile/disk9");
+  fs::create_directory(t / "pile/disk99999999999");
+  apptest::Outcome replaced = Keepsake({"backup", "--disks", "pile", "--overwrite", "-q", "a.txt"}, t.Path());
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_TRUE(Contains(replaced.err, "BACKUP.003")) << replaced.err;
+  EXPECT_FALSE(fs::exists(t / "pile/disk2/BACKUP.002"));
+  EXPECT_FALSE(fs::exists(t / "pile/disk3/BACKUP.003"));
+  EXPECT_EQ(apptest::ReadFile(t / "elsewhere/BACKUP.004"), "not the pile's");
 
   WriteFile(t / "pile2/disk1/other.txt", "not a volume");
   apptest::Outcome busy = Keepsake({"backup", "--disks", "pile2", "a.txt"}, t.Path());
@@ -182,6 +198,17 @@ TEST(Command, RefusesWhatASetCannotHoldBeforeWritingAndStaysQuietOffATerminal) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Contains(run.err, "127")) << run.err;
   EXPECT_FALSE(fs::exists(t / "pile/disk1"));
+
+  if (geteuid() != 0) {  // permissions do not hold for root
+    WriteFile(t / "tree/a/1", "1");
+    WriteFile(t / "tree/b/2", "2");
+    fs::permissions(t / "tree/a", fs::perms::none);
+    apptest::Outcome hidden = Keepsake({"backup", "--disks", "pile", "tree"}, t.Path());
+    fs::permissions(t / "tree/a", fs::perms::owner_all);
+    EXPECT_EQ(hidden.status, 1);
+    EXPECT_TRUE(Contains(hidden.err, "tree/a")) << hidden.err;
+    EXPECT_FALSE(fs::exists(t / "pile/disk1"));
+  }
 
   EXPECT_EQ(Keepsake({"backup", "--disks", "pile", "--disk-size", "32K", "ok.txt"}, t.Path()).status, 2);
   EXPECT_EQ(Keepsake({"backup", "--disks", "pile"}, t.Path()).status, 2);

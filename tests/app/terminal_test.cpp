@@ -132,13 +132,36 @@ TEST(Terminal, ExistingFileIsAskedAbout) {
   WriteFile(t / "f.txt", "new");
   ASSERT_EQ(apptest::Keepsake({"backup", "--disks", "pile", "f.txt"}, t.Path()).status, 0);
   WriteFile(t / "out/f.txt", "old");
-  for (const char* answer : {"n\n", "y\n"}) {
+  struct Case {
+    const char* answer;
+    int status;
+    const char* said;
+  } cases[] = {{"q\n", 1, "cancelled"}, {"n\n", 0, "restored 0 files"}, {"y\n", 0, "restored 1 files"}};
+  for (const Case& c : cases) {
     Terminal restore({"restore", "--disks", "pile", "--to", "out"}, t.Path());
     ASSERT_TRUE(restore.WaitFor("f.txt already exists")) << restore.Output();
-    restore.Type(answer);
-    EXPECT_EQ(restore.Wait(), 0) << restore.Output();
+    restore.Type(c.answer);
+    EXPECT_EQ(restore.Wait(), c.status) << restore.Output();
+    EXPECT_TRUE(Contains(restore.Output(), c.said)) << restore.Output();
   }
   EXPECT_EQ(apptest::ReadFile(t / "out/f.txt"), "new");
+}
+
+TEST(Terminal, QuietShowsNothingAndAChangedFileIsExplained) {
+  TempFolder t;
+  WriteFile(t / "data.bin", Noise(60000));
+  Terminal quiet({"backup", "--disks", "pile", "--quiet", "data.bin"}, t.Path());
+  EXPECT_EQ(quiet.Wait(), 0);
+  EXPECT_EQ(quiet.Output(), "");
+
+  // The sizes are taken before the first disk is asked for; the file shrinks meanwhile.
+  fs::create_directories(t / "medium");
+  Terminal backup({"backup", "--drive", "A=" + t / "medium", "data.bin"}, t.Path());
+  ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();
+  fs::resize_file(t / "data.bin", 1000);
+  backup.Type("\n");
+  EXPECT_EQ(backup.Wait(), 1) << backup.Output();
+  EXPECT_TRUE(Contains(backup.Output(), "changed its size")) << backup.Output();
 }
 
 }  // namespace
