@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "backup/backup.h"
-#include "backup/text_io.h"
+#include "backup/volume_io.h"
 #include "control/events.h"
 #include "control/instance.h"
 #include "control/paths.h"
@@ -63,8 +63,8 @@ static bool AdmitRemovable(host::ControlHandle control, const char* drive) {
   if (error == 0) return Refuse(control, kErrorBackupDiskNotEmpty);
   if (error != platform::kErrNoMoreFiles) return Refuse(control, kErrorBackupDriveError, error);
 
-  char name[kJoinedPathSize];
-  CopyPropertyText(Instance(control)->BackupName, name, sizeof name);
+  char name[kPathPartSize];
+  CopyStringText(Instance(control)->BackupName, name, sizeof name);
   JoinPath(drive, "\\", name, "*", pattern, sizeof pattern);
   error = platform::DosFindFirst(pattern, kOrdinaryFilesMask, &found);
   if (error == platform::kErrNoMoreFiles) return Refuse(control, kErrorBackupDiskNotEmpty);
@@ -90,17 +90,18 @@ static bool AdmitRemovable(host::ControlHandle control, const char* drive) {
 // Any other drive: only a file of the volume's own name matters.
 static bool AdmitFixed(host::ControlHandle control) {
   char path[kJoinedPathSize];
-  CopyPropertyText(Instance(control)->BackupPath, path, sizeof path);
+  CopyStringText(Instance(control)->BackupPath, path, sizeof path);
   if (!platform::DosFileExists(path)) return Accept(control);
   return OfferOverwrite(control, kErrorBackupFileExists, platform::kMbYesNo, path);
 }
 
 bool AdmitDisk(host::ControlHandle control) {
   Instance(control)->WrongDiskNumber = 0;
-  char drive[kJoinedPathSize];
-  CopyPropertyText(Instance(control)->BackupDrive, drive, sizeof drive);
-  unsigned char letter = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(drive[0])));
-  if (letter >= 'A' && letter <= 'Z' && platform::GetDriveType(letter - 'A') == platform::kDriveRemovable) {
+  char drive[kDrivePartSize];
+  CopyStringText(Instance(control)->BackupDrive, drive, sizeof drive);
+  int letter = std::toupper(static_cast<unsigned char>(drive[0]));
+  if (letter >= 'A' && letter <= 'Z' &&
+      platform::GetDriveType(letter - 'A') == platform::kDriveRemovable) {
     return AdmitRemovable(control, drive);
   }
   return AdmitFixed(control);

@@ -18,10 +18,12 @@
 
 namespace keepsake {
 
-// The whole of Action 1. Resets the run's fields, fixes a new SessionId, obtains the codec
-// buffers (error 30 and return when it cannot), looks up every file (PrepareFileList), then
-// writes file after file into as many volumes as needed and ends with the catalogue on the
-// last one. Whatever ends the run, the open source file and volume are closed and the
+// The whole of Action 1. Resets the run's fields, fixes a new SessionId, sets the volume
+// path properties from BackupStartPath (error 1 and return, before any disk is asked for,
+// when the volume names could not repeat it whole: longer than a path, or a directory,
+// name or extension longer than 255 characters), obtains the codec buffers (error 30 and
+// return when it cannot), looks up every file (PrepareFileList), then writes file after
+// file into as many volumes as needed and ends with the catalogue on the last one. Whatever ends the run, the open source file and volume are closed and the
 // buffers released. Result is 0 throughout and -1 afterwards only when the catalogue was
 // written and both final closes succeeded.
 void RunBackup(host::ControlHandle control);

@@ -1,7 +1,7 @@
 // catalogue.cpp: every file's entry at the end of the last volume, and the header pointing
 // at it.
 #include "backup/backup.h"
-#include "backup/text_io.h"
+#include "backup/volume_io.h"
 #include "control/events.h"
 #include "control/file_list.h"
 #include "control/instance.h"
@@ -37,7 +37,7 @@ bool WriteCatalogue(host::ControlHandle control) {
   int32_t free = MeasureFreeSpace(control);
   // Computed in 32 bits: 216 entries already need more than 16 bits hold.
   uint16_t count = static_cast<uint16_t>(Instance(control)->FileListCount);
-  int32_t needed = static_cast<int32_t>(CatalogueSize(count) + 32767u);
+  int32_t needed = static_cast<int32_t>(CatalogueSize(count) + kVolumeMargin);
   if (free != -1 && free >= needed) return WriteCatalogueHere(control);
 
   // Too little room: this volume ends as it is, behind its last end-of-file marker, and the

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "backup/backup.h"
-#include "backup/text_io.h"
+#include "backup/volume_io.h"
 #include "codec/buffers.h"
 #include "codec/codec.h"
 #include "control/events.h"
@@ -12,8 +12,6 @@
 #include "platform/platform.h"
 
 namespace keepsake {
-
-static constexpr int32_t kVolumeMargin = 32767;  // free bytes needed before every block
 
 // The volume is full: end-of-volume marker, close; the file goes on on the next disk.
 static bool EndVolume(host::ControlHandle control) {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "backup/backup.h"
-#include "backup/text_io.h"
+#include "backup/volume_io.h"
 #include "control/events.h"
 #include "control/file_list.h"
 #include "control/instance.h"

@@ -2,7 +2,7 @@
 #include <cstddef>
 
 #include "backup/backup.h"
-#include "backup/text_io.h"
+#include "backup/volume_io.h"
 #include "control/events.h"
 #include "control/instance.h"
 #include "control/dates.h"
@@ -31,13 +31,12 @@ static void StampCreation(host::ControlHandle control) {
 
 // BackupPath and its parts name the volume of DiskNumber.
 static void NameVolume(host::ControlHandle control) {
-  char drive[kJoinedPathSize];
-  char dir[kJoinedPathSize];
-  char name[kJoinedPathSize];
-  const ControlInstance* instance = Instance(control);
-  CopyPropertyText(instance->BackupDrive, drive, sizeof drive);
-  CopyPropertyText(Instance(control)->BackupDir, dir, sizeof dir);
-  CopyPropertyText(Instance(control)->BackupName, name, sizeof name);
+  char drive[kDrivePartSize];
+  char dir[kPathPartSize];
+  char name[kPathPartSize];
+  CopyStringText(Instance(control)->BackupDrive, drive, sizeof drive);
+  CopyStringText(Instance(control)->BackupDir, dir, sizeof dir);
+  CopyStringText(Instance(control)->BackupName, name, sizeof name);
   char extension[kVolumeExtensionSize];
   FormatVolumeExtension(static_cast<uint16_t>(Instance(control)->DiskNumber), extension);
   char path[kJoinedPathSize];

@@ -1,10 +1,9 @@
 // run.cpp: Action 1 from start to end: reset, buffers, file list, file after file, run end.
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 
 #include "backup/backup.h"
-#include "backup/text_io.h"
+#include "backup/volume_io.h"
 #include "codec/buffers.h"
 #include "control/events.h"
 #include "control/file_list.h"
@@ -15,7 +14,36 @@
 
 namespace keepsake {
 
-static void ResetRun(host::ControlHandle control) {
+// The fourteen string properties of the run, emptied at its start.
+static constexpr size_t kRunTexts[] = {
+    offsetof(ControlInstance, BackupPath), offsetof(ControlInstance, BackupDrive),
+    offsetof(ControlInstance, BackupDir),  offsetof(ControlInstance, BackupName),
+    offsetof(ControlInstance, BackupExt),  offsetof(ControlInstance, BackupDate),
+    offsetof(ControlInstance, BackupTime), offsetof(ControlInstance, FilePath),
+    offsetof(ControlInstance, FileDrive),  offsetof(ControlInstance, FileDir),
+    offsetof(ControlInstance, FileName),   offsetof(ControlInstance, FileExt),
+    offsetof(ControlInstance, FileDate),   offsetof(ControlInstance, FileTime),
+};
+
+// The field sits unaligned in the packed record, so it is reached through its offset.
+static void EmptyStringProperty(host::ControlHandle control, size_t offset) {
+  auto* record = reinterpret_cast<unsigned char*>(Instance(control));
+  FreeStringProperty(reinterpret_cast<host::StringHandle*>(record + offset));
+}
+
+// Every volume is named from the parts of the start path. A path that its parts do not give
+// back whole (too long, or with a part longer than a part holds) would put the volumes
+// somewhere else.
+static bool SplitsWhole(const char* path) {
+  PathParts parts;
+  SplitPath(path, &parts);
+  char joined[kJoinedPathSize];
+  return JoinPath(parts.Drive, parts.Dir, parts.Name, parts.Ext, joined, sizeof joined) &&
+         std::strcmp(joined, path) == 0;
+}
+
+// Resets the run's fields and properties; false when BackupStartPath cannot name the volumes.
+static bool ResetRun(host::ControlHandle control) {
   ControlInstance* instance = Instance(control);
   instance->FileHandle = -1;
   instance->VolumeHandle = -1;
@@ -30,31 +58,19 @@ static void ResetRun(host::ControlHandle control) {
   instance->BackupSize = 0;
   instance->BackupRead = 0;
   instance->BackupWritten = 0;
-  for (size_t field :
-       {offsetof(ControlInstance, BackupPath), offsetof(ControlInstance, BackupDrive),
-        offsetof(ControlInstance, BackupDir), offsetof(ControlInstance, BackupName),
-        offsetof(ControlInstance, BackupExt), offsetof(ControlInstance, BackupDate),
-        offsetof(ControlInstance, BackupTime)}) {
-    EmptyStringProperty(control, field);
-  }
-  char start[kJoinedPathSize];
-  CopyPropertyText(Instance(control)->BackupStartPath, start, sizeof start);
-  SetBackupProperties(control, start);
-
-  instance = Instance(control);
   instance->FileNums = instance->FileListCount;
   instance->FileAttr = 0;
   instance->FileSize = 0;
   instance->FileRead = 0;
   instance->FileWritten = 0;
   instance->FileListIndex = -1;
-  for (size_t field :
-       {offsetof(ControlInstance, FilePath), offsetof(ControlInstance, FileDrive),
-        offsetof(ControlInstance, FileDir), offsetof(ControlInstance, FileName),
-        offsetof(ControlInstance, FileExt), offsetof(ControlInstance, FileDate),
-        offsetof(ControlInstance, FileTime)}) {
-    EmptyStringProperty(control, field);
-  }
+  for (size_t field : kRunTexts) EmptyStringProperty(control, field);
+
+  char start[kJoinedPathSize];
+  bool usable = CopyStringText(Instance(control)->BackupStartPath, start, sizeof start) &&
+                SplitsWhole(start);
+  SetBackupProperties(control, start);
+  return usable;
 }
 
 // Shows the file in the file properties and resets its counters.
@@ -66,8 +82,6 @@ static void PresentFile(host::ControlHandle control, uint16_t index) {
   path[kPathSize - 1] = '\0';
   SetFileProperties(control, path);
 
-  EmptyStringProperty(control, offsetof(ControlInstance, FileDate));
-  EmptyStringProperty(control, offsetof(ControlInstance, FileTime));
   char text[kDateTextSize];
   FormatDate(control, UnpackDosDate(entry->Date), text);
   SetStringProperty(control, offsetof(ControlInstance, FileDate), text);
@@ -120,21 +134,6 @@ static void BackUpFile(host::ControlHandle control, uint16_t index) {
   while (!Stopped(control) && Instance(control)->FileHandle != -1) VolumeStep(control);
 }
 
-// The buffers are obtained and given back through an aligned copy of the record's packed
-// field, so the codec may take the addresses of its members.
-static bool ObtainBuffers(host::ControlHandle control) {
-  CodecBuffers buffers = Instance(control)->Buffers;
-  bool obtained = AllocateCodecBuffers(&buffers) != 0;
-  Instance(control)->Buffers = buffers;
-  return obtained;
-}
-
-static void GiveBuffersBack(host::ControlHandle control) {
-  CodecBuffers buffers = Instance(control)->Buffers;
-  ReleaseCodecBuffers(&buffers);
-  Instance(control)->Buffers = buffers;
-}
-
 // Closes what is still open, gives the buffers back and sets the outcome.
 static void EndRun(host::ControlHandle control) {
   ControlInstance* instance = Instance(control);
@@ -155,20 +154,23 @@ static void EndRun(host::ControlHandle control) {
       Instance(control)->DoneFlag = 0;
     }
   }
-  GiveBuffersBack(control);
+  ReleaseCodecBuffers(&Instance(control)->Buffers);
   instance = Instance(control);
   instance->Result = instance->DoneFlag != 0 ? -1 : 0;
 }
 
 void RunBackup(host::ControlHandle control) {
-  ResetRun(control);
-  if (!ObtainBuffers(control)) {
-    GiveBuffersBack(control);
+  if (!ResetRun(control)) {
+    ReportError(control, 0, kErrorCreateBackupFile, platform::kMbOk);
+    return;
+  }
+  // All or nothing: a failed allocation holds no buffer.
+  if (AllocateCodecBuffers(&Instance(control)->Buffers) == 0) {
     ReportError(control, 0, kErrorNoBuffers, platform::kMbOk);
     return;
   }
   if (!PrepareFileList(control)) {
-    GiveBuffersBack(control);
+    ReleaseCodecBuffers(&Instance(control)->Buffers);
     return;
   }
   for (uint16_t index = 0; index < static_cast<uint16_t>(Instance(control)->FileListCount);

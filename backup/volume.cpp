@@ -1,28 +1,33 @@
 // volume.cpp: creating a volume file and writing its header, after GetUser.
+#include <cstddef>
 #include <cstring>
 
 #include "backup/backup.h"
-#include "backup/text_io.h"
+#include "backup/volume_io.h"
 #include "control/events.h"
 #include "control/file_list.h"
 #include "control/instance.h"
+#include "control/paths.h"
 #include "format/user_text.h"
 #include "format/volume_header.h"
 #include "platform/platform.h"
 
 namespace keepsake {
 
-static constexpr int32_t kVolumeMargin = 32767;  // free bytes a new volume needs
-
 static bool Fail(host::ControlHandle control, uint16_t message, uint16_t dosError = 0) {
   ReportError(control, dosError, message, platform::kMbOk);
   return false;
 }
 
-// Stores the bytes of a counted string in a fixed field, cut to its width, and frees it.
-static void TakeText(host::CountedString string, uint8_t* field, uint16_t width) {
+// Stores the bytes of the counted string in the slot into the header field at fieldOffset
+// (of VolumeHeader), cut to its width, and frees the string. The field is reached after
+// the host call.
+static void TakeText(host::ControlHandle control, host::EventSlot slot, size_t fieldOffset,
+                     uint16_t width) {
+  auto string = static_cast<host::CountedString>(slot);
   uint16_t length = 0;
   const char* bytes = static_cast<const char*>(host::HostCountedStringData(string, &length));
+  auto* field = reinterpret_cast<uint8_t*>(&Instance(control)->Header) + fieldOffset;
   StoreUserText(field, width, bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
   host::HostFreeCountedString(string);
 }
@@ -53,10 +58,10 @@ static bool AskUser(host::ControlHandle control) {
   instance->Header.Int2 = int2;
   instance->Header.Double1 = double1;
   instance->Header.Double2 = double2;
-  TakeText(static_cast<host::CountedString>(slots[4]), Instance(control)->Header.Str1, 30);
-  TakeText(static_cast<host::CountedString>(slots[3]), Instance(control)->Header.Str2, 30);
-  TakeText(static_cast<host::CountedString>(slots[2]), Instance(control)->Header.Str3, 10);
-  TakeText(static_cast<host::CountedString>(slots[1]), Instance(control)->Header.Str4, 10);
+  TakeText(control, slots[4], offsetof(VolumeHeader, Str1), 30);
+  TakeText(control, slots[3], offsetof(VolumeHeader, Str2), 30);
+  TakeText(control, slots[2], offsetof(VolumeHeader, Str3), 10);
+  TakeText(control, slots[1], offsetof(VolumeHeader, Str4), 10);
   Instance(control)->CancelFlag = cancel;
   return cancel == 0;
 }
@@ -64,7 +69,7 @@ static bool AskUser(host::ControlHandle control) {
 // Makes the empty volume file and opens it again for writing; VolumeHandle on success.
 static bool MakeVolumeFile(host::ControlHandle control) {
   char path[kJoinedPathSize];
-  CopyPropertyText(Instance(control)->BackupPath, path, sizeof path);
+  CopyStringText(Instance(control)->BackupPath, path, sizeof path);
   int16_t handle = -1;
   uint16_t error = platform::DosCreate(path, &handle);
   if (error != 0) return Fail(control, kErrorCreateBackupFile, error);

@@ -83,6 +83,17 @@ TEST_F(Admission, DiskWithOnlyAVolumeLabelCountsAsEmpty) {
   EXPECT_TRUE(Errors().empty());
 }
 
+TEST_F(Admission, RemovableDiskIsLookedAtInItsRootWhateverTheDirectory) {
+  Prepare({{"A.TXT", "data"}}, "A:\\SUB\\SAVE");
+  OfferDiskThenCancel();
+  EXPECT_EQ(Backup(), 0);
+  // The empty root admits the disk; the volume cannot be made in a missing directory.
+  EXPECT_EQ(Errors(), std::vector<int>{1});
+  EXPECT_EQ(rig.Last("ErrorQuery")->Integer("DosError"), 3);
+  EXPECT_EQ(Flow(), (std::vector<std::string>{"GetNextDisk 1", "GetUser", "GetNextDisk 1"}));
+  ExpectNothingOpen();
+}
+
 TEST_F(Admission, VolumeOfTheCurrentSetIsRefusedWithItsNumber) {
   int first = AddDisk(65536);
   int second = AddDisk(65536);

@@ -320,6 +320,32 @@ TEST_F(FloppyBackup, EmptyListAndMissingFileAreRefusedBeforeAnyDisk) {
   ExpectNothingOpen();
 }
 
+struct StartPathCase {
+  const char* name;
+  std::string path;
+};
+
+class UnusableStartPath : public FloppyBackup,
+                          public ::testing::WithParamInterface<StartPathCase> {};
+
+TEST_P(UnusableStartPath, IsRefusedBeforeAnyDiskRatherThanCut) {
+  Prepare({{"A.TXT", "data"}}, GetParam().path);
+  EXPECT_EQ(Backup(), 0);
+  EXPECT_EQ(Errors(), std::vector<int>{1});
+  EXPECT_EQ(rig.Last("ErrorQuery")->Integer("DosError"), 0);
+  EXPECT_EQ(rig.Count("GetNextDisk"), 0);
+  EXPECT_EQ(rig::Rig::ReadTree(rig.FixedFolder()).size(), 1u);
+  ExpectNothingOpen();
+}
+
+// The second path fits a path buffer, but its directory is longer than a path part holds.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnusableStartPath,
+    ::testing::Values(StartPathCase{"TooLong", "C:\\" + std::string(800, 'D') + "\\SAVE"},
+                      StartPathCase{"DirectoryTooLong", "C:\\" + std::string(150, 'D') + "\\" +
+                                                            std::string(150, 'E') + "\\SAVE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ResizeCase {
   const char* name;
   std::string after;
