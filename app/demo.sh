@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main job: back up the project's own sources onto simulated 1.44M floppies, list the
-# set, verify it, restore it into a fresh folder, and show that the two trees are equal.
+# The main job: back up the project's own sources and the built program onto simulated
+# 1.44M floppies, list the set, verify it, restore it into a fresh folder, and show that the two trees are equal.
 # Usage: app/demo.sh [BUILD_DIR]   (default: build; the program is BUILD_DIR/keepsake)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +15,9 @@ for entry in "$here"/*; do
   case "$(basename "$entry")" in build*) continue ;; esac
   cp -R "$entry" "$work/sample/keepsake/"
 done
+# With the built program beside them, the set spans several disks.
+mkdir -p "$work/sample/keepsake/bin"
+cp "$keepsake" "$build/KEEPSAKE.VBX" "$build"/libkeepsake_*.so "$work/sample/keepsake/bin/"
 find "$work/sample" -type l -delete
 find "$work/sample" -depth -type d -empty -delete
 
