@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: back up the project's own sources and the built program onto simulated
-# 1.44M floppies, list the set, verify it, restore it into a fresh folder, and show that the two trees are equal.
+# 1.44M floppies, list the set, verify it, restore it into a fresh folder, and show that
+# the two trees are equal.
 # Usage: app/demo.sh [BUILD_DIR]   (default: build; the program is BUILD_DIR/keepsake)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
