@@ -9,35 +9,25 @@
 namespace keepsake {
 
 int ReadLastDisk(host::ControlHandle control) {
-  for (;;) {
-    if (!PromptForDisk(control, kPromptLastDisk)) {
-      Instance(control)->CancelFlag = 1;
-      return 0;
-    }
-    if (OpenVolume(control)) return ReadCatalogue(control);
-    if (Instance(control)->CancelFlag != 0) return 0;
-  }
-}
-
-static int Unreadable(host::ControlHandle control) {
-  ReportError(control, 0, kErrorReadBackupFile, platform::kMbOk);
-  return 0;
+  return AskForVolume(control, kPromptLastDisk) ? ReadCatalogue(control) : 0;
 }
 
 int ReadCatalogue(host::ControlHandle control) {
   ControlInstance* ci = Instance(control);
   if (platform::DosSeek(ci->VolumeHandle, static_cast<uint32_t>(ci->Header.CatalogueOffset)) != 0) {
-    return Unreadable(control);
+    return ReportFailure(control, kErrorReadBackupFile);
   }
   uint16_t count = static_cast<uint16_t>(ci->FileNums);
   for (uint16_t i = 0; i < count; ++i) {
     FileEntry* entry = AppendFileEntry(control);
     if (entry == nullptr) return 0;
     if (!ReadWhole(Instance(control)->VolumeHandle, entry, kFileEntryStoredSize)) {
-      return Unreadable(control);
+      return ReportFailure(control, kErrorReadBackupFile);
     }
     // An entry with no piece in the set can only be an empty file.
-    if (entry->FirstRecordDisk == 0 && entry->Size != 0) return Unreadable(control);
+    if (entry->FirstRecordDisk == 0 && entry->Size != 0) {
+      return ReportFailure(control, kErrorReadBackupFile);
+    }
     entry->Restore = 1;
   }
   return 1;

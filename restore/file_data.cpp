@@ -11,18 +11,13 @@
 
 namespace keepsake {
 
-static int Fail(host::ControlHandle control, uint16_t message) {
-  ReportError(control, 0, message, platform::kMbOk);
-  return 0;
-}
-
 // Free bytes a target drive must have before the next length word: room for any block.
 static constexpr int32_t kRoomForBlock = 32767;
 
 // FreeSpace of the target's drive; false below kRoomForBlock or when it cannot be told.
 static bool TargetHasRoom(host::ControlHandle control) {
   char drive[kPathPartSize];
-  CopyRestoreText(Instance(control)->FileDrive, drive, sizeof drive);
+  CopyStringText(Instance(control)->FileDrive, drive, sizeof drive);
   int32_t free = DriveFreeBytes(drive);
   Instance(control)->FreeSpace = free;
   return free >= kRoomForBlock;
@@ -35,11 +30,11 @@ static int EndFile(host::ControlHandle control) {
   if (ci->WriteTarget == 1) {
     if (ci->IgnoreTimestamp == 0 &&
         platform::DosSetFileDateTime(ci->FileHandle, ci->EntryDate, ci->EntryTime) != 0) {
-      result = Fail(control, kErrorWriteFile);
+      result = ReportFailure(control, kErrorWriteFile);
     } else {
       uint16_t error = platform::DosClose(ci->FileHandle);
       ci->FileHandle = -1;
-      if (error != 0) result = Fail(control, kErrorCloseFile);
+      if (error != 0) result = ReportFailure(control, kErrorCloseFile);
     }
   }
   ci = Instance(control);
@@ -61,13 +56,15 @@ static int RestoreBlock(host::ControlHandle control, int16_t length) {
   uint16_t stored = static_cast<uint16_t>(PayloadSize(length) + kChecksumSize);
   uint8_t* input = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.InputBuffer));
   uint8_t* output = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.OutputBuffer));
-  if (!ReadWhole(ci->VolumeHandle, input, stored)) return Fail(control, kErrorReadBackupFile);
+  if (!ReadWhole(ci->VolumeHandle, input, stored)) {
+    return ReportFailure(control, kErrorReadBackupFile);
+  }
   uint16_t decoded = DecodeBlock(input, length, output);
-  if (decoded == 0) return Fail(control, kErrorChecksumError);
+  if (decoded == 0) return ReportFailure(control, kErrorChecksumError);
   if (ci->WriteTarget == 1) {
     uint16_t written = 0;
     if (platform::DosWrite(ci->FileHandle, output, decoded, &written) != 0 || written != decoded) {
-      return Fail(control, kErrorWriteFile);
+      return ReportFailure(control, kErrorWriteFile);
     }
   }
   ci->BackupWritten = Grown(ci->BackupWritten, decoded);
@@ -84,17 +81,17 @@ static int RestoreBlock(host::ControlHandle control, int16_t length) {
 
 int ExtractFileData(host::ControlHandle control) {
   for (;;) {
-    if (!TargetHasRoom(control)) return Fail(control, kErrorFileDriveFull);
+    if (!TargetHasRoom(control)) return ReportFailure(control, kErrorFileDriveFull);
     int16_t length = kNothingReadMarker;
     if (!ReadWhole(Instance(control)->VolumeHandle, &length, kLengthWordSize) ||
         length == kNothingReadMarker) {
-      return Fail(control, kErrorReadBackupFile);
+      return ReportFailure(control, kErrorReadBackupFile);
     }
     if (length == kEndOfFileMarker) return EndFile(control);
     if (length == kEndOfVolumeMarker) return EndVolume(control);
     // A length beyond a whole block cannot come from a sound volume and would not fit
     // InputBuffer.
-    if (!IsBlockLength(length)) return Fail(control, kErrorReadBackupFile);
+    if (!IsBlockLength(length)) return ReportFailure(control, kErrorReadBackupFile);
     if (!RestoreBlock(control, length)) return 0;
   }
 }

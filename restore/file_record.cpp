@@ -13,11 +13,6 @@
 
 namespace keepsake {
 
-static int Fail(host::ControlHandle control, uint16_t message) {
-  ReportError(control, 0, message, platform::kMbOk);
-  return 0;
-}
-
 // The stored path as text; a damaged entry without a terminator gives its 127 first bytes.
 static void StoredPath(const FileEntry& entry, char* path) {
   std::memcpy(path, entry.Path, kPathSize - 1);
@@ -25,7 +20,7 @@ static void StoredPath(const FileEntry& entry, char* path) {
 }
 
 // Appends the entry to the file list, for a full restore, which lists the files it meets.
-// A list that cannot grow stops the run with error 34, so that it never ends unexplained.
+// A list that cannot grow stops the run without a message.
 static int ListFile(host::ControlHandle control, const FileEntry& entry) {
   ControlInstance* ci = Instance(control);
   ci->FileListIndex = static_cast<int16_t>(ci->FileListIndex + 1);
@@ -48,8 +43,9 @@ static bool AskDestination(host::ControlHandle control, const char* stored, int1
   host::HostFireEvent(control, kEventGetDestination, slots);
   Instance(control)->CancelFlag = cancel;
   char path[kJoinedPathSize];
-  bool fits = CopyCountedText(static_cast<host::CountedString>(slots[2]), path, sizeof path);
-  host::HostFreeCountedString(static_cast<host::CountedString>(slots[2]));
+  auto text = static_cast<host::CountedString>(slots[2]);
+  bool fits = CopyCountedStringText(text, path, sizeof path);
+  host::HostFreeCountedString(text);
   if (fits) SetFileProperties(control, path);
   return fits;
 }
@@ -93,10 +89,10 @@ static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEnt
   int16_t skip = 0;
   bool fits = AskDestination(control, stored, &skip);
   if (Instance(control)->CancelFlag != 0) return 0;
-  if (!fits) return Fail(control, kErrorCreateFile);
+  if (!fits) return ReportFailure(control, kErrorCreateFile);
 
   char path[kJoinedPathSize];
-  CopyRestoreText(Instance(control)->FilePath, path, sizeof path);
+  CopyStringText(Instance(control)->FilePath, path, sizeof path);
   int target = ChooseWriteTarget(control, skip, path);
   if (target < 0) return 0;
   Instance(control)->WriteTarget = static_cast<int16_t>(target);
@@ -104,7 +100,7 @@ static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEnt
     int16_t handle = -1;
     if (!CreateTarget(path, &handle)) {
       Instance(control)->FileHandle = -1;
-      return Fail(control, kErrorCreateFile);
+      return ReportFailure(control, kErrorCreateFile);
     }
     Instance(control)->FileHandle = handle;
   }
@@ -114,15 +110,15 @@ static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEnt
 int ReadFileRecord(host::ControlHandle control, RestoreRun* run) {
   FileRecord record;
   if (!ReadWhole(Instance(control)->VolumeHandle, &record, kFileRecordSize)) {
-    return Fail(control, kErrorReadBackupFile);
+    return ReportFailure(control, kErrorReadBackupFile);
   }
   ControlInstance* ci = Instance(control);
   if (record.Continuation != static_cast<uint16_t>(ci->FileContinues)) {
-    return Fail(control, kErrorFileInfoDiffers);
+    return ReportFailure(control, kErrorFileInfoDiffers);
   }
   if (record.Continuation == 0) return BeginFile(control, run, record.Entry);
   if (std::memcmp(&record.Entry, &run->FirstEntry, kFileEntryStoredSize) != 0) {
-    return Fail(control, kErrorFileInfoDiffers);
+    return ReportFailure(control, kErrorFileInfoDiffers);
   }
   ci->BackupRead = Grown(ci->BackupRead, kFileRecordSize);
   ci->FileRead = Grown(ci->FileRead, kFileRecordSize);

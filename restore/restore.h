@@ -62,6 +62,10 @@ void RestoreFromCatalogue(host::ControlHandle control);
 // BackupStartPath is too long to be a DOS path), else 1.
 int ResetRestoreRun(host::ControlHandle control);
 
+// Obtains the codec buffers of Actions 2 and 3. Returns 0 after reporting error 30 when they
+// cannot be had, with nothing of them left held, else 1.
+int ObtainRunBuffers(host::ControlHandle control);
+
 // Looks in BackupDrive + BackupDir for the first normal file named BackupName with any
 // extension. Sets WrongDiskNumber to the leading decimal digits of its extension (0 when
 // there are none, and when nothing is found) and, when found, BackupPath..BackupExt from
@@ -84,10 +88,10 @@ int FindVolumeFile(host::ControlHandle control);
 // offered at the last-disk prompt is judged afresh.
 int OpenVolume(host::ControlHandle control);
 
-// Asks for disk DiskNumber (prompt 101) and calls OpenVolume, again and again with the same
-// DiskNumber, until a volume is accepted (1) or the prompt or CheckUser is cancelled (0,
-// CancelFlag 1). Every refusal has been reported by OpenVolume.
-int AskForVolume(host::ControlHandle control);
+// Shows prompt (101 for disk DiskNumber, 102 for the last disk) and calls OpenVolume, again
+// and again with the same DiskNumber, until a volume is accepted (1) or the prompt or
+// CheckUser is cancelled (0, CancelFlag 1). Every refusal has been reported by OpenVolume.
+int AskForVolume(host::ControlHandle control, uint16_t prompt);
 
 // Closes the open volume, if any, and sets VolumeHandle to -1 whatever the close gives.
 // Returns 0 after reporting error 5 when the close failed, else 1.
@@ -98,13 +102,14 @@ int CloseVolume(host::ControlHandle control);
 // (else 17) and only adds 154 to BackupRead and FileRead. A first record: sets
 // FilePath..FileExt from its path, keeps its entry in run->FirstEntry, sets FileSize,
 // FileRead = 154, FileWritten = 0, BackupRead += 154, EntryDate and EntryTime; in Action 2
-// appends the entry to the file list at ++FileListIndex (error 34 if it cannot grow); raises
-// GetDestination (Path, Skip, Cancel referring to CancelFlag) and takes the path the
-// application left (one too long for a DOS path is error 18); then chooses WriteTarget: 0 for Skip;
-// 1 when nothing exists at FilePath or QueryOverwrite is 0; else asks message 24 (box type 3): 6
-// writes, 7 passes over, any other answer returns 0. With WriteTarget 1 the target is created (cut
-// to 0), closed and reopened for writing into FileHandle; any failure there is error 18. Returns 1
-// when the target is ready or the file is to be passed over.
+// appends the entry to the file list at ++FileListIndex (a list that cannot grow returns 0
+// without a message); raises GetDestination (Path, Skip, Cancel referring to CancelFlag) and
+// takes the path the application left (one too long for a DOS path is error 18); then chooses
+// WriteTarget: 0 for Skip; 1 when nothing exists at FilePath or QueryOverwrite is 0; else asks
+// message 24 (box type 3): 6 writes, 7 passes over, any other answer returns 0. With
+// WriteTarget 1 the target is created (cut to 0), closed and reopened for writing into
+// FileHandle; any failure there is error 18. Returns 1 when the target is ready or the file
+// is to be passed over.
 int ReadFileRecord(host::ControlHandle control, RestoreRun* run);
 
 // Reads the piece's DataBlocks up to its marker. Before every length word FreeSpace is
@@ -127,9 +132,9 @@ int ReadLastDisk(host::ControlHandle control);
 
 // Reads FileNums entries of 152 bytes from the open volume's CatalogueOffset into the file
 // list, each chosen (Restore 1). A failed seek or a short entry read is error 3; a list
-// that cannot grow is error 34. An entry whose FirstRecordDisk is 0 holds no data in
-// the set: with Size 0 it is kept (a restore passes over it), with any other Size the
-// catalogue is damaged: error 3. Returns 1 when every entry was read.
+// that cannot grow returns 0 without a message. An entry whose FirstRecordDisk is 0 holds
+// no data in the set: with Size 0 it is kept (a restore passes over it), with any other
+// Size the catalogue is damaged: error 3. Returns 1 when every entry was read.
 int ReadCatalogue(host::ControlHandle control);
 
 // Raises EditRestoreList (Cancel 0), during which the application may clear

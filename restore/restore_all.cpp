@@ -1,8 +1,6 @@
 // restore_all.cpp: RestoreAll, Action 2: every file of the set, volume after volume.
-#include "codec/buffers.h"
 #include "control/events.h"
 #include "control/instance.h"
-#include "platform/platform.h"
 #include "restore/restore.h"
 
 namespace keepsake {
@@ -27,17 +25,12 @@ static void RestoreVolume(host::ControlHandle control, RestoreRun* run) {
 void RestoreAll(host::ControlHandle control) {
   RestoreRun run{};
   if (!ResetRestoreRun(control)) return;
-  ControlInstance* ci = Instance(control);
-  if (!AllocateCodecBuffers(&ci->Buffers)) {
-    ReleaseCodecBuffers(&Instance(control)->Buffers);
-    ReportError(control, 0, kErrorNoBuffers, platform::kMbOk);
-    return;
-  }
+  if (!ObtainRunBuffers(control)) return;
   for (;;) {
-    ci = Instance(control);
+    ControlInstance* ci = Instance(control);
     if (ci->VolumeHandle == -1) {
       ci->DiskNumber = static_cast<int16_t>(ci->DiskNumber + 1);
-      if (!AskForVolume(control)) break;
+      if (!AskForVolume(control, kPromptNextDisk)) break;
     }
     RestoreVolume(control, &run);
     ci = Instance(control);

@@ -64,11 +64,7 @@ void RestoreFromCatalogue(host::ControlHandle control) {
     ReadCatalogueOnly(control);
     return;
   }
-  if (!AllocateCodecBuffers(&Instance(control)->Buffers)) {
-    ReleaseCodecBuffers(&Instance(control)->Buffers);
-    ReportError(control, 0, kErrorNoBuffers, platform::kMbOk);
-    return;
-  }
+  if (!ObtainRunBuffers(control)) return;
   if (!ReadLastDisk(control) || !AskRestoreList(control)) {
     CloseVolume(control);
     ReleaseCodecBuffers(&Instance(control)->Buffers);
@@ -81,7 +77,7 @@ void RestoreFromCatalogue(host::ControlHandle control) {
     ControlInstance* ci = Instance(control);
     if (ci->CancelFlag != 0 || ci->DoneFlag != 0) break;
     if (!CloseVolume(control)) break;
-    if (!AskForVolume(control)) break;
+    if (!AskForVolume(control, kPromptNextDisk)) break;
   }
   EndRestoreRun(control);
 }

@@ -1,7 +1,5 @@
-// restore_io.cpp: texts and whole reads for the restore steps.
+// restore_io.cpp: failure reports, list entries and whole reads for the restore steps.
 #include "restore/restore_io.h"
-
-#include <cstring>
 
 #include "control/events.h"
 #include "control/file_list.h"
@@ -10,31 +8,14 @@
 
 namespace keepsake {
 
-static bool CopyText(const char* text, char* buffer, size_t size) {
-  size_t length = std::strlen(text);
-  if (length > size - 1) {
-    buffer[0] = '\0';
-    return false;
-  }
-  std::memcpy(buffer, text, length + 1);
-  return true;
-}
-
-bool CopyRestoreText(host::StringHandle string, char* buffer, size_t size) {
-  return CopyText(string != 0 ? host::HostStringText(string) : "", buffer, size);
-}
-
-bool CopyCountedText(host::CountedString string, char* buffer, size_t size) {
-  return CopyText(string != 0 ? host::HostCountedStringText(string) : "", buffer, size);
+int ReportFailure(host::ControlHandle control, uint16_t message, uint16_t dosError) {
+  ReportError(control, dosError, message, platform::kMbOk);
+  return 0;
 }
 
 FileEntry* AppendFileEntry(host::ControlHandle control) {
-  FileEntry* entry = nullptr;
-  if (AddFileEntry(control, "") == 0) {
-    entry = FileListEntry(control, static_cast<uint16_t>(Instance(control)->FileListCount - 1));
-  }
-  if (entry == nullptr) ReportError(control, 0, kErrorInitFileList, platform::kMbOk);
-  return entry;
+  if (AddFileEntry(control, "") != 0) return nullptr;
+  return FileListEntry(control, static_cast<uint16_t>(Instance(control)->FileListCount - 1));
 }
 
 bool ReadWhole(int16_t handle, void* buffer, uint16_t n) {

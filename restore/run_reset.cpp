@@ -1,4 +1,5 @@
-// run_reset.cpp: ResetRestoreRun, the first steps of every restore run.
+// run_reset.cpp: ResetRestoreRun and ObtainRunBuffers, the first steps of every restore run.
+#include "codec/buffers.h"
 #include "control/drives.h"
 #include "control/events.h"
 #include "control/file_list.h"
@@ -6,21 +7,21 @@
 #include "control/paths.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
-#include "restore/restore_io.h"
 
 namespace keepsake {
 
 int ResetRestoreRun(host::ControlHandle control) {
   ClearFileList(control);
   char start[kJoinedPathSize];
-  bool fits = CopyRestoreText(Instance(control)->BackupStartPath, start, sizeof start);
+  bool fits = CopyStringText(Instance(control)->BackupStartPath, start, sizeof start);
   SetBackupProperties(control, start);
 
+  // Each free is a host call, after which the record is fetched again.
+  FreeStringProperty(&Instance(control)->FileDate);
+  FreeStringProperty(&Instance(control)->FileTime);
+  FreeStringProperty(&Instance(control)->BackupDate);
+  FreeStringProperty(&Instance(control)->BackupTime);
   ControlInstance* ci = Instance(control);
-  FreeStringProperty(&ci->FileDate);
-  FreeStringProperty(&ci->FileTime);
-  FreeStringProperty(&ci->BackupDate);
-  FreeStringProperty(&ci->BackupTime);
   ci->SessionId = 0;
   ci->FileListIndex = -1;
   ci->FileNums = 0;
@@ -43,12 +44,19 @@ int ResetRestoreRun(host::ControlHandle control) {
 
   // A start path too long for any DOS path names no drive the set can be on.
   char drive[kPathPartSize];
-  CopyRestoreText(ci->BackupDrive, drive, sizeof drive);
+  CopyStringText(ci->BackupDrive, drive, sizeof drive);
   if (!fits || !DriveIsValid(drive)) {
     ReportError(control, 0, kErrorBadBackupDrive, platform::kMbOk);
     return 0;
   }
   return 1;
+}
+
+int ObtainRunBuffers(host::ControlHandle control) {
+  if (AllocateCodecBuffers(&Instance(control)->Buffers)) return 1;
+  ReleaseCodecBuffers(&Instance(control)->Buffers);
+  ReportError(control, 0, kErrorNoBuffers, platform::kMbOk);
+  return 0;
 }
 
 }  // namespace keepsake

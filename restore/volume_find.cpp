@@ -3,34 +3,20 @@
 
 #include "control/instance.h"
 #include "control/paths.h"
+#include "format/volume_name.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
-#include "restore/restore_io.h"
 
 namespace keepsake {
 
-// The decimal number at the start of an extension, after its dot; 0 without digits. Digits
-// beyond what a disk number can hold are not read.
-static int16_t DiskNumberOf(const char* ext) {
-  if (*ext == '.') ++ext;
-  int32_t number = 0;
-  for (; *ext >= '0' && *ext <= '9'; ++ext) {
-    int32_t next = number * 10 + (*ext - '0');
-    if (next > INT16_MAX) break;
-    number = next;
-  }
-  return static_cast<int16_t>(number);
-}
-
 int FindVolumeFile(host::ControlHandle control) {
-  ControlInstance* ci = Instance(control);
-  ci->WrongDiskNumber = 0;
+  Instance(control)->WrongDiskNumber = 0;
   char drive[kPathPartSize];
   char dir[kPathPartSize];
   char name[kPathPartSize];
-  if (!CopyRestoreText(ci->BackupDrive, drive, sizeof drive) ||
-      !CopyRestoreText(ci->BackupDir, dir, sizeof dir) ||
-      !CopyRestoreText(ci->BackupName, name, sizeof name)) {
+  if (!CopyStringText(Instance(control)->BackupDrive, drive, sizeof drive) ||
+      !CopyStringText(Instance(control)->BackupDir, dir, sizeof dir) ||
+      !CopyStringText(Instance(control)->BackupName, name, sizeof name)) {
     return 0;
   }
   char pattern[kJoinedPathSize];
@@ -42,7 +28,7 @@ int FindVolumeFile(host::ControlHandle control) {
 
   PathParts found;
   SplitPath(find.name, &found);
-  Instance(control)->WrongDiskNumber = DiskNumberOf(found.Ext);
+  Instance(control)->WrongDiskNumber = static_cast<int16_t>(DiskNumberFromExtension(found.Ext));
   char path[kJoinedPathSize];
   if (!JoinPath(drive, dir, found.Name, found.Ext, path, sizeof path)) return 0;
   SetBackupProperties(control, path);

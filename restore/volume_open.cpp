@@ -12,15 +12,10 @@
 
 namespace keepsake {
 
-static int Fail(host::ControlHandle control, uint16_t message, uint16_t dosError = 0) {
-  ReportError(control, dosError, message, platform::kMbOk);
-  return 0;
-}
-
 // Refuses the volume that OpenVolume opened. A set whose data was just taken from it is
 // forgotten again, so that the next disk offered for the last one is judged afresh.
 static int Reject(host::ControlHandle control, uint16_t message, bool dataTaken) {
-  if (message != 0) ReportError(control, 0, message, platform::kMbOk);
+  if (message != 0) ReportFailure(control, message);
   CloseVolume(control);
   if (dataTaken) {
     ControlInstance* ci = Instance(control);
@@ -95,21 +90,21 @@ static void RaiseCheckUser(host::ControlHandle control) {
 }
 
 int OpenVolume(host::ControlHandle control) {
-  if (Instance(control)->VolumeHandle != -1) return Fail(control, kErrorBadBackupHandle);
-  if (!FindVolumeFile(control)) return Fail(control, kErrorNoBackupFile);
+  if (Instance(control)->VolumeHandle != -1) return ReportFailure(control, kErrorBadBackupHandle);
+  if (!FindVolumeFile(control)) return ReportFailure(control, kErrorNoBackupFile);
   ControlInstance* ci = Instance(control);
   if (ci->DiskNumber != 0 && ci->WrongDiskNumber != ci->DiskNumber) {
-    return Fail(control, kErrorWrongDiskNumber);
+    return ReportFailure(control, kErrorWrongDiskNumber);
   }
 
   char path[kJoinedPathSize];
-  CopyRestoreText(ci->BackupPath, path, sizeof path);
+  CopyStringText(ci->BackupPath, path, sizeof path);
   int16_t handle = -1;
   uint16_t error = platform::DosOpenRead(path, &handle);
   if (error != 0) {
-    return Fail(control,
-                error == platform::kErrFileNotFound ? kErrorNoBackupFile : kErrorOpenBackupFile,
-                error);
+    uint16_t message =
+        error == platform::kErrFileNotFound ? kErrorNoBackupFile : kErrorOpenBackupFile;
+    return ReportFailure(control, message, error);
   }
   ci = Instance(control);
   ci->VolumeHandle = handle;
@@ -134,7 +129,7 @@ int CloseVolume(host::ControlHandle control) {
   if (ci->VolumeHandle == -1) return 1;
   uint16_t error = platform::DosClose(ci->VolumeHandle);
   ci->VolumeHandle = -1;
-  if (error != 0) return Fail(control, kErrorCloseBackupFile);
+  if (error != 0) return ReportFailure(control, kErrorCloseBackupFile);
   return 1;
 }
 

@@ -1,13 +1,13 @@
-// volume_prompt.cpp: AskForVolume, the prompt for a numbered disk until its volume is taken.
+// volume_prompt.cpp: AskForVolume, a disk prompt shown until the volume on the disk is taken.
 #include "control/events.h"
 #include "control/instance.h"
 #include "restore/restore.h"
 
 namespace keepsake {
 
-int AskForVolume(host::ControlHandle control) {
+int AskForVolume(host::ControlHandle control, uint16_t prompt) {
   for (;;) {
-    if (!PromptForDisk(control, kPromptNextDisk)) {
+    if (!PromptForDisk(control, prompt)) {
       Instance(control)->CancelFlag = 1;
       return 0;
     }

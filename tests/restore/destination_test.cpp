@@ -65,6 +65,18 @@ TEST_F(Destination, AFolderThatDoesNotExistIsNotMade) {
   ExpectNothingLeft(rig_);
 }
 
+// A path longer than any DOS path is refused whole, never cut to another file's name.
+TEST_F(Destination, APathTooLongForDosIsNotCut) {
+  std::string tooLong = "C:\\SRC\\" + std::string(800, 'A');
+  OnFirstFile([tooLong](host::EventArgs& args) { args.SetString("Path", tooLong); });
+  EXPECT_EQ(rig_.Action(2), 0);
+  EXPECT_EQ(rig_.Number("Result"), 0);
+  EXPECT_EQ(Errors(rig_), std::vector<int>{18});
+  EXPECT_EQ(rig_.Text("FilePath"), files_[0].path);
+  EXPECT_TRUE(rig::Rig::ReadTree(rig_.HostPath("C:\\SRC")).empty());
+  ExpectNothingLeft(rig_);
+}
+
 TEST_F(Destination, CancelInGetDestinationEndsTheRun) {
   rig_.On("GetDestination", rig::CancelAt(2));
   EXPECT_EQ(rig_.Action(2), 0);

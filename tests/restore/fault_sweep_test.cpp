@@ -82,8 +82,11 @@ class FaultSweep : public ::testing::TestWithParam<int> {
       for (const SourceFile& file : files_) ExpectRestored(rig_, file);
     } else {
       EXPECT_EQ(result, 0);
-      // A failed seek to a chosen file asks for its disk again without a message.
-      if (!(errors.empty() && repeatCancelled_ && fault.rfind("Seek", 0) == 0)) {
+      // A failed seek to a chosen file asks for its disk again without a message, and a file
+      // list that cannot grow ends the run without one.
+      bool silent = (repeatCancelled_ && fault.rfind("Seek", 0) == 0) ||
+                    (fault.rfind("Global", 0) == 0 && ListStoppedShort());
+      if (!(errors.empty() && silent)) {
         EXPECT_EQ(errors.size(), 1u);
       }
     }
@@ -94,6 +97,14 @@ class FaultSweep : public ::testing::TestWithParam<int> {
       }
     }
     ExpectNothingLeft(rig_);
+  }
+
+  // The list holds fewer entries than the run met: Action 2 raised FileListIndex for a file
+  // the list could not take; Action 3 read fewer catalogue entries than the set has.
+  bool ListStoppedShort() {
+    int32_t count = rig_.Number("FileListCount");
+    return GetParam() == 2 ? count == rig_.Number("FileListIndex")
+                           : count < rig_.Number("FileNums");
   }
 
   rig::Rig rig_;
@@ -125,6 +136,32 @@ TEST_P(FaultSweep, EveryFailureIsReportedOnceAndLeavesNothingOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Actions, FaultSweep, ::testing::Values(2, 3),
                          [](const auto& info) { return "Action" + std::to_string(info.param); });
+
+// Memory runs out from the moment the first volume is accepted, so the file list cannot take
+// the first file met (Action 2) or the first catalogue entry (Actions 3 and 4): the run ends
+// without a message and without asking for a disk again.
+TEST(ListGrowth, AFileListThatCannotGrowEndsTheRunSilently) {
+  for (int action : {2, 3, 4}) {
+    SCOPED_TRACE("Action " + std::to_string(action));
+    rig::Rig rig;
+    PrepareSet(rig, {{1, "SET.001", Fixture("good.001")}, {2, "SET.002", Fixture("good.002")}});
+    Script(rig, action == 2 ? std::vector<int>{1, 2} : std::vector<int>{2});
+    rig.On("CheckUser", [&rig](host::EventArgs&, int) {
+      platform::Machine& machine = rig.Machine();
+      machine.FailFrom(Service::GlobalAlloc, machine.Calls(Service::GlobalAlloc) + 1,
+                       platform::kErrOutOfMemory);
+    });
+    rig.Machine().ResetCalls();
+    EXPECT_EQ(rig.Action(action), 0);
+    rig.Machine().ClearFaults();
+    EXPECT_EQ(rig.Number("Result"), 0);
+    EXPECT_TRUE(Errors(rig).empty());
+    EXPECT_EQ(Prompts(rig), std::vector<int>{action == 2 ? 1 : 0});
+    EXPECT_EQ(rig.Number("FileListCount"), 0);
+    EXPECT_EQ(rig.Count("GetDestination") + rig.Count("EditRestoreList"), 0);
+    ExpectNothingLeft(rig);
+  }
+}
 
 }  // namespace
 }  // namespace restore_test

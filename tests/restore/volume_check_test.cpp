@@ -84,6 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {15},
                    {1, 2, 2},
                    0},
+        InsertCase{"ExtensionsWithoutLeadingZeros",
+                   2,
+                   {{1, "SET.1", kGood1}, {2, "SET.2", kGood2}},
+                   {1, 2},
+                   {},
+                   {1, 2},
+                   -1},
+        InsertCase{"NoExtensionIsDiskZero",
+                   2,
+                   {{1, "SET.001", kGood1}, {2, "SET.002", kGood2}, {5, "SET", kGood1}},
+                   {5, 1, 2},
+                   {19},
+                   {1, 1, 2},
+                   -1},
+        InsertCase{"ExtensionRenamedToTheWantedNumber",
+                   2,
+                   {{1, "SET.001", kGood1}, {2, "SET.002", kGood2}, {5, "SET.001", kGood2}},
+                   {5, 1, 2},
+                   {19},
+                   {1, 1, 2},
+                   -1},
         InsertCase{"EmptyDisk",
                    2,
                    {{1, "SET.001", kGood1}, {2, "SET.002", kGood2}},
@@ -197,6 +218,17 @@ TEST(InsertedDisk, AnInvalidBackupDriveEndsTheRunAtOnce) {
     EXPECT_EQ(rig.Text("BackupDrive"), "Q:");
     ExpectNothingLeft(rig);
   }
+}
+
+TEST(InsertedDisk, AStartPathTooLongForDosNamesNoDrive) {
+  rig::Rig rig;
+  rig.Set("BackupStartPath", "A:\\" + std::string(800, 'S') + ".DAT");
+  rig.InsertOnPrompts();
+  EXPECT_EQ(rig.Action(2), 0);
+  EXPECT_EQ(Errors(rig), std::vector<int>{9});
+  EXPECT_TRUE(Prompts(rig).empty());
+  EXPECT_EQ(rig.Number("Result"), 0);
+  ExpectNothingLeft(rig);
 }
 
 TEST(CheckUser, CancelEndsTheRunWithoutAMessage) {
