@@ -31,17 +31,6 @@ static void EmptyStringProperty(host::ControlHandle control, size_t offset) {
   FreeStringProperty(reinterpret_cast<host::StringHandle*>(record + offset));
 }
 
-// Every volume is named from the parts of the start path. A path that its parts do not give
-// back whole (too long, or with a part longer than a part holds) would put the volumes
-// somewhere else.
-static bool SplitsWhole(const char* path) {
-  PathParts parts;
-  SplitPath(path, &parts);
-  char joined[kJoinedPathSize];
-  return JoinPath(parts.Drive, parts.Dir, parts.Name, parts.Ext, joined, sizeof joined) &&
-         std::strcmp(joined, path) == 0;
-}
-
 // Resets the run's fields and properties; false when BackupStartPath cannot name the volumes.
 static bool ResetRun(host::ControlHandle control) {
   ControlInstance* instance = Instance(control);
@@ -67,8 +56,9 @@ static bool ResetRun(host::ControlHandle control) {
   for (size_t field : kRunTexts) EmptyStringProperty(control, field);
 
   char start[kJoinedPathSize];
+  // Every volume is named from the parts of the start path, so they must give it back.
   bool usable = CopyStringText(Instance(control)->BackupStartPath, start, sizeof start) &&
-                SplitsWhole(start);
+                PathSplitsWhole(start);
   SetBackupProperties(control, start);
   return usable;
 }

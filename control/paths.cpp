@@ -105,4 +105,12 @@ void SetBackupProperties(host::ControlHandle control, const char* path) {
                      offsetof(ControlInstance, BackupName), offsetof(ControlInstance, BackupExt)});
 }
 
+bool PathSplitsWhole(const char* path) {
+  PathParts parts;
+  SplitPath(path, &parts);
+  char joined[kJoinedPathSize];
+  return JoinPath(parts.Drive, parts.Dir, parts.Name, parts.Ext, joined, sizeof joined) &&
+         std::strcmp(joined, path) == 0;
+}
+
 }  // namespace keepsake

@@ -39,6 +39,10 @@ void SplitPath(const char* path, PathParts* parts);
 bool JoinPath(const char* drive, const char* dir, const char* name, const char* ext,
               char* path, size_t size);
 
+// True when the parts of path join back to path itself: false for a path too long, or
+// with a part longer than a part holds, which the split would cut into another path.
+bool PathSplitsWhole(const char* path);
+
 // Replace FilePath, FileDrive, FileDir, FileName, FileExt (or BackupPath, BackupDrive,
 // BackupDir, BackupName, BackupExt) in this order, each freed and then made anew as a host
 // string: the path exactly as given, then its parts (an empty part as an empty string).

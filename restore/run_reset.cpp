@@ -13,7 +13,8 @@ namespace keepsake {
 int ResetRestoreRun(host::ControlHandle control) {
   ClearFileList(control);
   char start[kJoinedPathSize];
-  bool fits = CopyStringText(Instance(control)->BackupStartPath, start, sizeof start);
+  bool fits = CopyStringText(Instance(control)->BackupStartPath, start, sizeof start) &&
+              PathSplitsWhole(start);
   SetBackupProperties(control, start);
 
   // Each free is a host call, after which the record is fetched again.
@@ -42,7 +43,7 @@ int ResetRestoreRun(host::ControlHandle control) {
   ci->DiskNumber = 0;
   ci->WrongDiskNumber = 0;
 
-  // A start path too long for any DOS path names no drive the set can be on.
+  // A start path that its parts do not give back whole names no place the set can be in.
   char drive[kPathPartSize];
   CopyStringText(ci->BackupDrive, drive, sizeof drive);
   if (!fits || !DriveIsValid(drive)) {

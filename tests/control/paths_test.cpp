@@ -93,6 +93,16 @@ TEST(JoinPath, SplitGivesThePiecesBackWithWhatTheJoinAdded) {
   EXPECT_EQ(std::string(path).size(), kJoinedPathSize - 1);
 }
 
+TEST(PathSplitsWhole, OnlyPathsTheSplitDoesNotCut) {
+  EXPECT_TRUE(PathSplitsWhole("A:\\SAVE\\DATA.001"));
+  EXPECT_TRUE(PathSplitsWhole("a:save"));
+  EXPECT_TRUE(PathSplitsWhole(""));
+  const std::string longDir = "A:\\" + std::string(300, 'D') + "\\SET";
+  EXPECT_FALSE(PathSplitsWhole(longDir.c_str()));
+  const std::string longName = std::string(256, 'N') + ".001";
+  EXPECT_FALSE(PathSplitsWhole(longName.c_str()));
+}
+
 TEST(JoinPath, RefusesAPathThatDoesNotFit) {
   char path[8] = "garbage";
   EXPECT_FALSE(JoinPath("A:", "\\SAVE", "DATA", "001", path, sizeof path));

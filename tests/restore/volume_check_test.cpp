@@ -220,15 +220,19 @@ TEST(InsertedDisk, AnInvalidBackupDriveEndsTheRunAtOnce) {
   }
 }
 
-TEST(InsertedDisk, AStartPathTooLongForDosNamesNoDrive) {
-  rig::Rig rig;
-  rig.Set("BackupStartPath", "A:\\" + std::string(800, 'S') + ".DAT");
-  rig.InsertOnPrompts();
-  EXPECT_EQ(rig.Action(2), 0);
-  EXPECT_EQ(Errors(rig), std::vector<int>{9});
-  EXPECT_TRUE(Prompts(rig).empty());
-  EXPECT_EQ(rig.Number("Result"), 0);
-  ExpectNothingLeft(rig);
+TEST(InsertedDisk, AStartPathThatTheSplitWouldCutNamesNoDrive) {
+  // Too long for any DOS path, and short enough but with a directory longer than a part.
+  for (const std::string& start : {"A:\\" + std::string(800, 'S') + ".DAT",
+                                   "A:\\" + std::string(300, 'D') + "\\SET"}) {
+    rig::Rig rig;
+    rig.Set("BackupStartPath", start);
+    rig.InsertOnPrompts();
+    EXPECT_EQ(rig.Action(2), 0);
+    EXPECT_EQ(Errors(rig), std::vector<int>{9});
+    EXPECT_TRUE(Prompts(rig).empty());
+    EXPECT_EQ(rig.Number("Result"), 0);
+    ExpectNothingLeft(rig);
+  }
 }
 
 TEST(CheckUser, CancelEndsTheRunWithoutAMessage) {
