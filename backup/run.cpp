@@ -14,23 +14,6 @@
 
 namespace keepsake {
 
-// The fourteen string properties of the run, emptied at its start.
-static constexpr size_t kRunTexts[] = {
-    offsetof(ControlInstance, BackupPath), offsetof(ControlInstance, BackupDrive),
-    offsetof(ControlInstance, BackupDir),  offsetof(ControlInstance, BackupName),
-    offsetof(ControlInstance, BackupExt),  offsetof(ControlInstance, BackupDate),
-    offsetof(ControlInstance, BackupTime), offsetof(ControlInstance, FilePath),
-    offsetof(ControlInstance, FileDrive),  offsetof(ControlInstance, FileDir),
-    offsetof(ControlInstance, FileName),   offsetof(ControlInstance, FileExt),
-    offsetof(ControlInstance, FileDate),   offsetof(ControlInstance, FileTime),
-};
-
-// The field sits unaligned in the packed record, so it is reached through its offset.
-static void EmptyStringProperty(host::ControlHandle control, size_t offset) {
-  auto* record = reinterpret_cast<unsigned char*>(Instance(control));
-  FreeStringProperty(reinterpret_cast<host::StringHandle*>(record + offset));
-}
-
 // Resets the run's fields and properties; false when BackupStartPath cannot name the volumes.
 static bool ResetRun(host::ControlHandle control) {
   ControlInstance* instance = Instance(control);
@@ -53,7 +36,7 @@ static bool ResetRun(host::ControlHandle control) {
   instance->FileRead = 0;
   instance->FileWritten = 0;
   instance->FileListIndex = -1;
-  for (size_t field : kRunTexts) EmptyStringProperty(control, field);
+  FreeOwnedStringProperties(control);
 
   char start[kJoinedPathSize];
   // Every volume is named from the parts of the start path, so they must give it back.

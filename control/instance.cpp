@@ -64,9 +64,13 @@ bool CopyCountedStringText(host::CountedString string, char* buffer, size_t size
   return CopyText(string != 0 ? host::HostCountedStringText(string) : "", buffer, size);
 }
 
+void FreeOwnedStringProperties(host::ControlHandle control) {
+  for (size_t offset : kOwnedStrings) FreeStringProperty(FieldAt(control, offset));
+}
+
 void ReleaseControlInstance(host::ControlHandle control) {
   ClearFileList(control);
-  for (size_t offset : kOwnedStrings) FreeStringProperty(FieldAt(control, offset));
+  FreeOwnedStringProperties(control);
 }
 
 }  // namespace keepsake

@@ -143,6 +143,9 @@ bool CopyStringText(host::StringHandle string, char* buffer, size_t size);
 // The same for a counted string.
 bool CopyCountedStringText(host::CountedString string, char* buffer, size_t size);
 
+// Frees the fourteen control-owned string properties in record order and zeroes them.
+void FreeOwnedStringProperties(host::ControlHandle control);
+
 // What the destroy message releases: the file list, then the fourteen string handles in
 // record order. BackupStartPath is the host's.
 void ReleaseControlInstance(host::ControlHandle control);
