@@ -92,6 +92,154 @@ int16_t StoreBlock(const uint8_t* input, uint16_t n, uint8_t* output) {
   return static_cast<int16_t>(-n);
 }
 
+// Where the coder stands: the next block position, the next output byte, and the current
+// group's control bits behind a marker 1 that reaches bit 16 with the sixteenth item.
+struct Cursor {
+  uint32_t pos;
+  uint8_t* out;
+  uint32_t bits;
+};
+
+constexpr uint32_t kGroupFull = 1u << 16;
+constexpr uint32_t kFastReach = 9;  // FastItem reads 8 bytes at the position and the next
+constexpr uint32_t kSumStep = 4;    // checksum bytes carried on per item
+
+static_assert(std::endian::native == std::endian::little, "byte order of the word loads");
+
+// The hash of the three bytes b0 b1 b2 held in the low 24 bits of w.
+uint32_t HashOf(uint32_t w) {
+  const uint32_t b0 = w & 0xFF;
+  const uint32_t b1 = (w >> 8) & 0xFF;
+  const uint32_t b2 = (w >> 16) & 0xFF;
+  return (((b0 & 0x0F) << 8) | b1) ^ ((b2 << 4) | (b0 >> 4));
+}
+
+void PutLiteral(Cursor& c, uint8_t value) {
+  *c.out++ = value;
+  c.bits <<= 1;
+  ++c.pos;
+}
+
+void PutRun(Cursor& c, uint32_t count, uint8_t value) {
+  if (count <= kShortRunMax) {
+    c.out[0] = static_cast<uint8_t>(count - 3);
+    c.out[1] = value;
+    c.out += 2;
+  } else {
+    const uint32_t m = count - 19;
+    c.out[0] = static_cast<uint8_t>(16 + (m & 15));
+    c.out[1] = static_cast<uint8_t>(m >> 4);
+    c.out[2] = value;
+    c.out += 3;
+  }
+  c.bits = (c.bits << 1) | 1;
+  c.pos += count;
+}
+
+// A match of len bytes, d = distance - 3. Both forms are built and one 4-byte store writes
+// either; the bytes past the item are overwritten by what follows. The payload never
+// outgrows max(n, 51) bytes, so the store stays inside the output's 16388.
+void PutMatch(Cursor& c, uint32_t len, uint32_t d) {
+  const uint32_t isLong = len > kShortMatchMax;
+  const uint32_t first = (isLong ? 32 : len << 4) | (d & 15);
+  Store32(c.out, first | ((d >> 4) << 8) | ((len - 16) << 16));
+  c.out += 2 + isLong;
+  c.bits = (c.bits << 1) | 1;
+  c.pos += len;
+}
+
+// Four checksum steps, over p[0..3] at block positions i to i + 3.
+uint32_t ChecksumStep(const uint8_t* p, uint32_t i, uint32_t s) {
+  s = (s + p[0]) ^ i;
+  s = (s + p[1]) ^ (i + 1);
+  s = (s + p[2]) ^ (i + 2);
+  return (s + p[3]) ^ (i + 3);
+}
+
+// What FastItem needs first at a position: its 8 bytes, their hash and the table entry
+// there. The one for the next position is fetched before this one's item is decided, so
+// after a literal the next item starts with its candidate already loaded.
+struct Probe {
+  uint64_t w;
+  uint32_t h;
+  uint32_t entry;
+};
+
+Probe ProbeAt(const uint8_t* input, uint32_t pos, const uint32_t* table, uint32_t mask) {
+  const uint64_t w = Load64(input + pos);
+  const uint32_t h = HashOf(static_cast<uint32_t>(w)) & mask;
+  return {w, h, table[h]};
+}
+
+// One item from a position with at least kFastReach bytes to the end of the block; p is
+// the probe of the position, and of the next one on return. All tests come from the one
+// 8-byte word: the run test, the hash and the match length.
+void FastItem(const uint8_t* input, uint32_t n, uint32_t fastEnd, uint32_t* table, uint32_t mask,
+              Cursor& c, Probe& p) {
+  const uint8_t* const here = input + c.pos;
+  const uint64_t w = p.w;
+  // Bytes 1 and 2 equal to byte 0: the 16 bits of w ^ (w >> 8) above byte 0's are zero.
+  if (__builtin_expect(((w ^ (w >> 8)) & 0xFFFF) == 0, 0)) {
+    const uint32_t rest = n - c.pos;
+    PutRun(c, RunLength(here, rest < kLongRunMax ? rest : kLongRunMax), here[0]);
+    p = ProbeAt(input, c.pos < fastEnd ? c.pos : fastEnd, table, mask);
+    return;
+  }
+  const uint32_t d = c.pos + kEntryBias - 3 - p.entry;
+  Probe next = ProbeAt(input, c.pos + 1, table, mask);
+  table[p.h] = c.pos + kEntryBias;
+  next.entry = next.h == p.h ? c.pos + kEntryBias : next.entry;
+  // Without a usable candidate the compare runs against the position itself and the
+  // length is cut to a distance of 0. The compiler makes this a branch, which measures
+  // faster than a select here: the frequent far or empty candidate skips the compare.
+  const uint32_t distance = d < kWindow ? d + 3 : 0;
+  const uint8_t* const from = here - distance;
+  uint32_t len = static_cast<uint32_t>(std::countr_zero(Load64(from) ^ w)) / 8;
+  len = len < distance ? len : distance;
+  if (len < kMinItem) {
+    PutLiteral(c, static_cast<uint8_t>(w));
+    p = next;
+    return;
+  }
+  if (__builtin_expect(len == 8 && distance > 8, 0)) {
+    const uint32_t rest = n - c.pos;
+    const uint32_t most = distance < rest ? distance : rest;
+    len += CommonLength(from + 8, here + 8, (most < kLongMatchMax ? most : kLongMatchMax) - 8);
+  }
+  PutMatch(c, len, d);
+  p = ProbeAt(input, c.pos < fastEnd ? c.pos : fastEnd, table, mask);
+}
+
+// One item from a position near the end of the block, byte by byte.
+void TailItem(const uint8_t* input, uint32_t n, uint32_t* table, uint32_t mask, Cursor& c) {
+  const uint8_t* const here = input + c.pos;
+  const uint32_t rest = n - c.pos;
+  if (rest >= kMinItem) {
+    const uint8_t b0 = here[0];
+    const uint8_t b1 = here[1];
+    const uint8_t b2 = here[2];
+    if (b0 == b1 && b0 == b2) {
+      PutRun(c, RunLength(here, rest), b0);
+      return;
+    }
+    const uint32_t want = b0 | (b1 << 8) | (static_cast<uint32_t>(b2) << 16);
+    const uint32_t h = HashOf(want) & mask;
+    const uint32_t d = c.pos + kEntryBias - 3 - table[h];
+    table[h] = c.pos + kEntryBias;
+    if (d < kWindow) {
+      const uint32_t distance = d + 3;
+      const uint8_t* const from = here - distance;
+      const uint32_t seen = from[0] | (from[1] << 8) | (static_cast<uint32_t>(from[2]) << 16);
+      if (seen == want) {
+        const uint32_t most = distance < rest ? distance : rest;
+        PutMatch(c, kMinItem + CommonLength(from + kMinItem, here + kMinItem, most - kMinItem), d);
+        return;
+      }
+    }
+  }
+  PutLiteral(c, here[0]);
+}
+
 }  // namespace
 
 int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
@@ -101,81 +249,42 @@ int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_
   }
   const uint32_t mask = static_cast<uint32_t>(tableSize) - 1;
   const int limit = n >= kCheckedFrom ? n - kGroupMargin : n + kGroupMargin;
+  const uint32_t fastEnd = n - kFastReach;  // n > kStoredLimit >= kFastReach
   uint8_t* control = output;
-  uint8_t* out = output + 2;
-  uint32_t bits = 0;
-  uint32_t items = 0;
-  uint32_t pos = 0;
-  while (pos < n) {
-    if (items == 16) {
-      Store16(control, static_cast<uint16_t>(bits));
-      control = out;
-      out += 2;
-      bits = 0;
-      items = 0;
-      if (out - output > limit) {
-        return StoreBlock(input, n, output);
+  Cursor c{0, output + 2, 1};
+  uint32_t sum = 0;
+  uint32_t summed = 0;
+  Probe p = ProbeAt(input, 0, table, mask);
+  for (;;) {
+    do {
+      if (__builtin_expect(c.pos <= fastEnd, 1)) {
+        FastItem(input, n, fastEnd, table, mask, c, p);
+      } else {
+        TailItem(input, n, table, mask, c);
       }
+      // A few checksum steps per item: their chain of dependent steps then overlaps the
+      // item work instead of running as a pass of its own.
+      if (__builtin_expect(summed + kSumStep <= n, 1)) {
+        sum = ChecksumStep(input + summed, summed, sum);
+        summed += kSumStep;
+      }
+    } while (c.bits < kGroupFull && c.pos < n);
+    if (c.pos >= n) {
+      break;
     }
-    ++items;
-    const uint8_t* here = input + pos;
-    const uint32_t rest = n - pos;
-    if (rest >= kMinItem) {
-      const uint8_t b0 = here[0];
-      const uint8_t b1 = here[1];
-      const uint8_t b2 = here[2];
-      if (b0 == b1 && b0 == b2) {
-        uint32_t count = RunLength(here, rest < kLongRunMax ? rest : kLongRunMax);
-        if (count <= kShortRunMax) {
-          out[0] = static_cast<uint8_t>(count - 3);
-          out[1] = b0;
-          out += 2;
-        } else {
-          uint32_t c = count - 19;
-          out[0] = static_cast<uint8_t>(16 + (c & 15));
-          out[1] = static_cast<uint8_t>(c >> 4);
-          out[2] = b0;
-          out += 3;
-        }
-        bits = (bits << 1) | 1;
-        pos += count;
-        continue;
-      }
-      uint32_t h = ((((b0 & 0x0Fu) << 8) | b1) ^ ((static_cast<uint32_t>(b2) << 4) | (b0 >> 4))) & mask;
-      uint32_t d = pos + kEntryBias - 3 - table[h];
-      table[h] = pos + kEntryBias;
-      // One test for "a usable candidate whose first three bytes agree", the two outcomes
-      // that are hard to predict; without a candidate the compare reads the current bytes.
-      const bool near = d < kWindow;
-      const uint32_t distance = near ? d + 3 : 0;
-      const uint8_t* from = here - distance;
-      const uint32_t want = b0 | (b1 << 8) | (static_cast<uint32_t>(b2) << 16);
-      const uint32_t seen = from[0] | (from[1] << 8) | (static_cast<uint32_t>(from[2]) << 16);
-      if (near & (seen == want)) {
-        const uint32_t most = distance < rest ? distance : rest;
-        const uint32_t len = kMinItem + CommonLength(from + kMinItem, here + kMinItem,
-                                                     (most < kLongMatchMax ? most : kLongMatchMax) - kMinItem);
-        if (len <= kShortMatchMax) {
-          out[0] = static_cast<uint8_t>((len << 4) | (d & 15));
-          out[1] = static_cast<uint8_t>(d >> 4);
-          out += 2;
-        } else {
-          out[0] = static_cast<uint8_t>(32 + (d & 15));
-          out[1] = static_cast<uint8_t>(d >> 4);
-          out[2] = static_cast<uint8_t>(len - 16);
-          out += 3;
-        }
-        bits = (bits << 1) | 1;
-        pos += len;
-        continue;
-      }
+    Store16(control, static_cast<uint16_t>(c.bits));
+    control = c.out;
+    c.out += 2;
+    c.bits = 1;
+    if (c.out - output > limit) {
+      return StoreBlock(input, n, output);
     }
-    *out++ = input[pos++];
-    bits <<= 1;
   }
-  Store16(control, static_cast<uint16_t>(bits << (16 - items)));
-  Store32(out, ChecksumOn(input, 0, n, 0));
-  return static_cast<int16_t>(out - output);
+  // The marker bit stands just above the last group's items; move its first item to bit 15.
+  const int items = std::bit_width(c.bits) - 1;
+  Store16(control, static_cast<uint16_t>(c.bits << (16 - items)));
+  Store32(c.out, ChecksumOn(input, summed, n, sum));
+  return static_cast<int16_t>(c.out - output);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/codec/coder_rig.h"
@@ -81,6 +82,20 @@ TEST(ReferenceCoder, FastCoderMatchesBlockByBlock) {
       ++blocks;
     }
   }
+}
+
+// The three bytes at "A" and at the "B" behind it share one hash value, so the entry that
+// "A" leaves is the one "B" must find: the older "BRc" at the start is no longer a
+// candidate, and "B" stays a literal.
+TEST(ReferenceCoder, NeighboursWithOneHash) {
+  const std::string text = "BRc 0123456789 ABRc 0123456789 ABRc";
+  const Bytes block(text.begin(), text.end());
+  Coder fast;
+  reference::Table table;
+  reference::Coded want = reference::Compress(block, table);
+  int16_t length = 0;
+  EXPECT_EQ(fast.Compress(block, &length), want.bytes);
+  EXPECT_EQ(length, want.length);
 }
 
 }  // namespace
