@@ -40,7 +40,8 @@ void SettleOlderDisks(const Options& options, const std::string& name, int lastD
 
 int BackupCommand(const Options& options) {
   BackupList list;
-  if (!CollectBackupFiles(options.paths, options.quiet, list)) {
+  const std::string& volumes = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
+  if (!CollectBackupFiles(options.paths, volumes, options.quiet, list)) {
     SayError(Text(Msg::NothingWritten));
     return 1;
   }

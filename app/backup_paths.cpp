@@ -85,7 +85,8 @@ bool Walk(const fs::path& root, const fs::path& relative, std::vector<fs::path>&
        it.increment(error)) {
     std::error_code entryError;
     fs::file_status status = it->symlink_status(entryError);
-    last = relative / fs::relative(it->path(), root / relative, entryError);
+    // Lexically: fs::relative would follow a symbolic link and name its target.
+    last = relative / it->path().lexically_relative(root / relative);
     if (fs::is_directory(status)) continue;
     if (fs::is_regular_file(status))
       found.push_back(last);
@@ -101,9 +102,19 @@ bool Walk(const fs::path& root, const fs::path& relative, std::vector<fs::path>&
   return true;
 }
 
+// True when path lies inside folder (both resolved, links followed).
+bool Inside(const fs::path& path, const fs::path& folder) {
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(path, error);
+  if (error) return false;
+  auto [end, at] = std::mismatch(folder.begin(), folder.end(), real.begin(), real.end());
+  return end == folder.end();
+}
+
 }  // namespace
 
-bool CollectBackupFiles(const std::vector<std::string>& paths, bool quiet, BackupList& list) {
+bool CollectBackupFiles(const std::vector<std::string>& paths, const std::string& disks,
+                        bool quiet, BackupList& list) {
   bool ok = true;
   bool saidSlash = false;
   bool saidDots = false;
@@ -138,6 +149,8 @@ bool CollectBackupFiles(const std::vector<std::string>& paths, bool quiet, Backu
     }
   }
 
+  std::error_code error;
+  fs::path volumes = disks.empty() ? fs::path() : fs::weakly_canonical(disks, error);
   std::set<std::string> seen;
   std::map<std::string, std::string> byFoldedName;
   for (const fs::path& relative : files) {
@@ -145,7 +158,10 @@ bool CollectBackupFiles(const std::vector<std::string>& paths, bool quiet, Backu
     if (!seen.insert(stored).second) continue;
     std::string shown = relative.generic_string();
     fs::path host = fs::path(list.root) / relative;
-    std::error_code error;
+    if (!volumes.empty() && Inside(host, volumes)) {
+      SayWarning(Fill(Msg::InDisksFolder, {shown}));
+      continue;
+    }
     uint64_t size = fs::file_size(host, error);
     if (BadName(relative)) {
       SayError(Fill(Msg::BadCharacter, {shown}));

@@ -10,7 +10,8 @@
 // path of at most 127 characters, no \ : * ? in a name, names told apart without regard to
 // case, files and the total below 4 GiB, at most 16,300 files) and for being readable (a
 // folder that cannot be read, too); every problem is said, and the list is refused.
-// Symbolic links and special files met inside folders are left out with a warning.
+// Symbolic links and special files met inside folders are left out with a warning, and so
+// are the files inside the folder that the disks are written to (the set's own volumes).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct BackupList {
 };
 
 // Fills list from the arguments; false when they cannot make a set (every reason said).
-bool CollectBackupFiles(const std::vector<std::string>& paths, bool quiet, BackupList& list);
+// disks is the folder the volumes go to ("" for none).
+bool CollectBackupFiles(const std::vector<std::string>& paths, const std::string& disks,
+                        bool quiet, BackupList& list);
 
 }  // namespace app

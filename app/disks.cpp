@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "app/messages.h"
 #include "app/terminal.h"
@@ -65,6 +66,20 @@ class BackupPile : public Disks {
       return false;
     }
     return machine.Insert(Letter(), SimulatedDisk(options_, folder));
+  }
+
+  bool RemoveOlderVolume(int number) override {
+    std::string folder = Where(number);
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(folder, error))) return false;
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+      entries.push_back(entry.path());
+    if (error || entries.size() != 1 || !fs::is_regular_file(fs::symlink_status(entries[0], error)))
+      return false;
+    if (!fs::remove(entries[0], error)) return false;
+    Say(Fill(Msg::StaleRemoved, {entries[0].string()}));
+    return true;
   }
 
   std::string Where(int number) const override {
@@ -136,7 +151,9 @@ class ReadPile : public Disks {
     fs::path file = folder / fs::path(volume->second).filename();
     if (!fs::exists(file, error)) {
       fs::create_directories(folder, error);
-      fs::create_hard_link(volume->second, file, error);
+      // The file itself, not a link to it: the drive takes only plain files for volumes.
+      fs::path target = fs::canonical(volume->second, error);
+      if (!error) fs::create_hard_link(target, file, error);
       if (error) fs::copy_file(volume->second, file, error);
       if (error) return "";
     }

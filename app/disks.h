@@ -40,6 +40,9 @@ class Disks {
   virtual std::string Where(int number) const = 0;
   // The number of the disk offered as the last one; 0 when a person chooses it.
   virtual int LastNumber() const { return 0; }
+  // Removes the one volume file on disk number, which the program owns (a pile disk, not
+  // reached through a link), and says so; false when it may not or cannot.
+  virtual bool RemoveOlderVolume(int) { return false; }
   char Letter() const { return letter_; }
 
  protected:

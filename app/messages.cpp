@@ -90,8 +90,24 @@ const Texts kTexts[] = {
     {"{}: no such folder", "{}: Ordner nicht gefunden"},
     {"--disks DIR or --drive LETTER=FOLDER is required", "--disks DIR oder --drive BUCHSTABE=ORDNER fehlt"},
     {"the control failed: {} {}", "das Steuerelement meldet: {} {}"},
+    {"it holds a volume of an older set that has this run's identifier (sets begun in the "
+     "same second share it): use --overwrite to overwrite it",
+     "sie enthält ein Volume eines älteren Satzes mit der Kennung dieses Laufs (in derselben "
+     "Sekunde begonnene Sätze teilen sie): mit --overwrite wird es überschrieben"},
+    {"it is not the last disk of a set: the set's later disks are missing, or its backup did "
+     "not finish",
+     "sie ist nicht die letzte Diskette eines Satzes: die späteren Disketten fehlen, oder das "
+     "Backup wurde nicht beendet"},
+    {"disk {}  {}  {} / {} bytes", "Diskette {}  {}  {} / {} Bytes"},
+    {"{} left", "noch {}"},
+    {"{}: only partly restored, the run was interrupted",
+     "{}: nur teilweise wiederhergestellt, der Lauf wurde unterbrochen"},
+    {"{}: left out, it lies in the folder the disks are written to",
+     "{}: ausgelassen, liegt im Ordner, auf den die Disketten geschrieben werden"},
+    {"{} is not a command: use backup, list, verify or restore (keepsake --help)",
+     "{} ist kein Befehl: backup, list, verify oder restore (keepsake --help)"},
 };
-static_assert(std::size(kTexts) == static_cast<size_t>(Msg::HostError) + 1);
+static_assert(std::size(kTexts) == static_cast<size_t>(Msg::UnknownCommand) + 1);
 
 Language language = Language::English;
 

@@ -67,6 +67,13 @@ enum class Msg {
   NoFolder,            // a folder that does not exist
   NeedDisks,           // neither --disks nor --drive
   HostError,           // a run-time error from the host
+  SameIdentifier,      // a pile disk holding an older set under this run's identifier
+  NoCatalogue,         // the highest disk is not a set's last one
+  ProgressLine,        // "disk {}  {}  {} / {} bytes"
+  TimeLeft,            // "{} left"
+  PartlyRestored,      // the file a Ctrl-C cut short
+  InDisksFolder,       // a file inside the folder the volumes go to
+  UnknownCommand,      // a first argument that is no command
 };
 
 const char* Text(Msg id);

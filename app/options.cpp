@@ -181,6 +181,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                       "chooses everything in it); all files when none is given")
       ->type_name("PATH");
 
+  // CLI11 would call a mistyped command a missing one.
+  std::vector<CLI::App*> commands = cli.get_subcommands([&](CLI::App* command) {
+    return argc > 1 && command->check_name(argv[1]);
+  });
+  if (argc > 1 && argv[1][0] != '-' && commands.empty()) {
+    SayError(Fill(Msg::UnknownCommand, {argv[1]}));
+    return 2;
+  }
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

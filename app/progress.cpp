@@ -76,16 +76,21 @@ void ShowProgress(const ProgressFigures& figures) {
   }
   lastDraw = now;
   double seconds = std::chrono::duration<double>(now - start).count();
-  std::string line = "disk " + std::to_string(figures.disk) + "  " + figures.file + "  " +
-                     Grouped(figures.done) + " / " + Grouped(figures.total) + " bytes";
+  std::string line = Fill(Msg::ProgressLine, {std::to_string(figures.disk), figures.file,
+                                              Grouped(figures.done), Grouped(figures.total)});
   if (seconds > 0.2 && figures.done > startBytes) {
     double rate = static_cast<double>(figures.done - startBytes) / seconds;
     line += "  " + Rate(rate);
     if (figures.total > figures.done)
-      line += "  " + Duration(static_cast<double>(figures.total - figures.done) / rate) + " left";
+      line += "  " + Fill(Msg::TimeLeft,
+                          {Duration(static_cast<double>(figures.total - figures.done) / rate)});
   }
   size_t width = TerminalWidth() - 1;
-  if (line.size() > width) line.resize(width);
+  if (line.size() > width) {
+    // Cut at a character's first byte, not inside a UTF-8 sequence.
+    while (width > 0 && (static_cast<unsigned char>(line[width]) & 0xC0) == 0x80) --width;
+    line.resize(width);
+  }
   std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
   shown = true;

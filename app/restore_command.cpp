@@ -75,6 +75,8 @@ class RestoreRun {
     if (!done) {
       if (Interrupted())
         SayError(Text(Msg::Interrupted));
+      if (Interrupted() && !verify_ && !session_.cutShort.empty())
+        SayWarning(Fill(Msg::PartlyRestored, {session_.cutShort}));
       else if (session_.errorsReported == 0 && !session_.gaveUp)
         SayError(Text(Msg::IncompleteRun));
       return 1;
@@ -96,7 +98,7 @@ class RestoreRun {
       e.SetInteger("Skip", -1);
       return;
     }
-    Placement placement = PlaceStored(to_, stored, true);
+    Placement placement = PlaceStored(to_, stored, true, names_);
     if (placement.landing != Landing::Inside) {
       Skipped(stored, placement);
       e.SetInteger("Skip", -1);
@@ -153,7 +155,7 @@ class RestoreRun {
 
   void MakeEmpty(int entry) {
     std::string stored = control_.GetString("FileListPath", entry);
-    Placement placement = PlaceStored(to_, stored, true);
+    Placement placement = PlaceStored(to_, stored, true, names_);
     if (placement.landing != Landing::Inside) {
       Skipped(stored, placement);
       return;
@@ -213,6 +215,7 @@ class RestoreRun {
   host::Control& control_;
   std::string to_;
   Patterns patterns_;
+  FolderNames names_;
   bool verify_;
   bool overwriteAll_ = false;
   bool chose_ = false;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int16_t kLastError = 34;
 constexpr int16_t kWrongDisk = 19;  // its text ends with the disk number
+constexpr int16_t kFromCurrentSet = 13;
 constexpr uint16_t kPromptDisk = 101;
 constexpr uint16_t kPromptLastDisk = 102;
 
@@ -84,6 +85,8 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
     if (Interrupted()) {
       e.SetInteger("Cancel", -1);
       gaveUp = true;
+      if (Unsigned(*control_, "FileWritten") < Unsigned(*control_, "FileSize"))
+        cutShort = control_->GetString("FilePath");
       return;
     }
     ProgressFigures figures;
@@ -119,6 +122,7 @@ int16_t Session::Run(int16_t action) {
   action_ = action;
   haveRequest_ = false;
   volumeAccepted_ = false;
+  clearedDisks_.clear();
   lastErrorIndex_ = 0;
   control_->Set("Action", static_cast<int32_t>(action));
   action_ = 0;
@@ -155,6 +159,11 @@ void Session::OnError(int16_t index, const std::string& text, int16_t dosError) 
   if (dosError != 0) line += Fill(Msg::DosError, {std::to_string(dosError)});
   std::string concerns = index > 0 ? Concerns(index) : "";
   if (!concerns.empty()) line += ": " + concerns;
+  // With --overwrite the older volume behind this error may go; said only if it stays.
+  if (index == kFromCurrentSet && action_ == 1 && options_.overwrite && !disks_.Person()) {
+    heldError_ = line;
+    return;
+  }
   SayError(line);
 }
 
@@ -174,13 +183,23 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
   }
   bool again = haveRequest_ && request.last == lastRequest_.last &&
                (request.last || request.number == lastRequest_.number);
+  int number = request.last ? disks_.LastNumber() : request.number;
+  // A pile disk that the run has not written yet cannot hold a volume of this run: the
+  // volume is an older set's that drew the same identifier.
+  bool olderSameId = again && action_ == 1 && lastErrorIndex_ == kFromCurrentSet;
+  if (olderSameId && options_.overwrite && !disks_.Person() &&
+      clearedDisks_.insert(number).second && disks_.RemoveOlderVolume(number))
+    again = false;
+  if (!heldError_.empty() && again) SayError(heldError_);
+  heldError_.clear();
   if (again && !disks_.Person()) {
-    int number = request.last ? disks_.LastNumber() : request.number;
     std::string disk = std::to_string(number);
     std::string where = disks_.Where(number);
     SayError(Fill(Msg::DiskRefused, {where.empty() ? disk : disk + " (" + where + ")"}));
     if ((lastErrorIndex_ == 14 || lastErrorIndex_ == 7) && !options_.overwrite)
       Say(Text(Msg::OverwriteHint));
+    if (olderSameId && !options_.overwrite) Say(Text(Msg::SameIdentifier));
+    if (request.last && lastErrorIndex_ == kWrongDisk) Say(Text(Msg::NoCatalogue));
     gaveUp = true;
     return false;
   }

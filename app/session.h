@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/disks.h"
@@ -57,6 +58,7 @@ class Session {
   bool gaveUp = false;  // the program or the person cancelled a prompt
   int highestDisk = 0;  // of the volumes accepted for reading
   std::string userData;  // Str1 of the last volume accepted
+  std::string cutShort;  // FilePath of a file that Ctrl-C left partly written
 
  private:
   void OnError(int16_t index, const std::string& text, int16_t dosError);
@@ -79,6 +81,8 @@ class Session {
   DiskRequest lastRequest_;
   int16_t lastErrorIndex_ = 0;
   bool volumeAccepted_ = false;
+  std::set<int> clearedDisks_;  // disks whose older volume the run removed
+  std::string heldError_;       // an error said only if its disk stays refused
 };
 
 // The control library's path: $KEEPSAKE_VBX, else KEEPSAKE.VBX beside the program.

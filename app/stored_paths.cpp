@@ -28,23 +28,23 @@ std::vector<std::string> Components(const std::string& stored) {
   return parts;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
+std::string Folded(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 // The entry of folder named name without regard to case: the exact name first.
-std::string FindEntry(const fs::path& folder, const std::string& name) {
+std::string FindEntry(const fs::path& folder, const std::string& name, FolderNames& names) {
   std::error_code error;
   if (fs::exists(fs::symlink_status(folder / name, error))) return name;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    std::string found = entry.path().filename().string();
-    if (SameName(found, name)) return found;
-  }
-  return name;
+  auto [listed, fresh] = names.folders.try_emplace(folder.string());
+  if (fresh)
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+      std::string found = entry.path().filename().string();
+      listed->second.emplace(Folded(found), found);
+    }
+  auto found = listed->second.find(Folded(name));
+  return found == listed->second.end() ? name : found->second;
 }
 
 std::string Slashes(std::string text) {
@@ -64,14 +64,15 @@ bool LandsOutside(const std::string& stored) {
   return std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
 }
 
-Placement PlaceStored(const std::string& root, const std::string& stored, bool makeFolders) {
+Placement PlaceStored(const std::string& root, const std::string& stored, bool makeFolders,
+                      FolderNames& names) {
   Placement placement;
   if (LandsOutside(stored)) return placement;
   std::vector<std::string> parts = Components(stored);
   fs::path host = root;
   std::error_code error;
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::string name = FindEntry(host, parts[i]);
+    std::string name = FindEntry(host, parts[i], names);
     host /= name;
     placement.dosPath += (i == 0 ? "" : "\\") + name;
     fs::file_status status = fs::symlink_status(host, error);

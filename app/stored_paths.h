@@ -8,6 +8,7 @@
 // symbolic link on the way, or a file where a folder must be, refuses the path too.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,16 @@ struct Placement {
   std::string folder;   // the folder that could not be made (NoFolder)
 };
 
+// The entries of folders met while placing, by folded name, each folder read once: a
+// restore into a folder of many files would otherwise read it again for every file. The
+// files that the restore itself writes are not added; they are found by their exact name.
+struct FolderNames {
+  std::map<std::string, std::map<std::string, std::string>> folders;
+};
+
 // Places stored under root; makes the folders when makeFolders is set.
-Placement PlaceStored(const std::string& root, const std::string& stored, bool makeFolders);
+Placement PlaceStored(const std::string& root, const std::string& stored, bool makeFolders,
+                      FolderNames& names);
 
 // A stored path that would land outside the folder restored into.
 bool LandsOutside(const std::string& stored);

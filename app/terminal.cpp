@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "app/progress.h"
 
@@ -14,9 +15,17 @@ namespace app {
 namespace {
 
 volatile sig_atomic_t interrupted = 0;
+timespec first{};
 
-void OnInterrupt(int) {
-  if (interrupted) _exit(130);  // a second Ctrl-C does not wait for the run
+void OnInterrupt(int signal) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (interrupted) {
+    long apart = (now.tv_sec - first.tv_sec) * 1000 + (now.tv_nsec - first.tv_nsec) / 1000000;
+    if (apart >= 100) _exit(128 + signal);  // a second Ctrl-C does not wait for the run
+    return;
+  }
+  first = now;
   interrupted = 1;
 }
 
@@ -50,8 +59,9 @@ void CatchInterrupt() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
   action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 bool Interrupted() { return interrupted != 0; }

@@ -14,7 +14,10 @@ bool StderrIsTerminal();
 // Writes prompt (no newline) to standard error and reads one line, without its newline.
 std::optional<std::string> Ask(const std::string& prompt);
 
-// Set by Ctrl-C (SIGINT); the run is cancelled at its next event.
+// Set by Ctrl-C (SIGINT), and by SIGTERM or SIGHUP; the run is cancelled at its next event,
+// so that it cleans up. A second signal ends the program at once, unless it comes within
+// a tenth of a second of the first: `timeout` and process managers send one to the
+// program and one to its process group.
 void CatchInterrupt();
 bool Interrupted();
 

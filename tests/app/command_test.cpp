@@ -75,6 +75,8 @@ TEST(Command, RestoresChosenFilesFromAFlatFolderAndListsJson) {
   for (const fs::directory_entry& disk : fs::directory_iterator(t / "pile"))
     for (const fs::directory_entry& volume : fs::directory_iterator(disk.path()))
       fs::rename(volume.path(), t / ("flat/" + volume.path().filename().string()));
+  fs::rename(t / "flat/SET.001", t / "SET.001");  // a link to a volume stands for it
+  fs::create_symlink(t / "SET.001", t / "flat/SET.001");
 
   apptest::Outcome list = Keepsake({"list", "--disks", "flat", "--json"}, t.Path());
   ASSERT_EQ(list.status, 0) << list.err;
@@ -190,6 +192,64 @@ TEST(Command, RefusedDiskIsNotOfferedForeverAndOverwriteClearsTheOlderSet) {
   EXPECT_TRUE(Contains(busy.err, "Backup disk is not empty")) << busy.err;
 }
 
+// Runs begun in the same second draw the same set identifier, so the control takes the
+// older set's disk 1 for one of its own: only --overwrite may replace it, as any older set.
+TEST(Command, OlderSetBegunInTheSameSecondIsAnOlderSet) {
+  TempFolder t;
+  WriteFile(t / "old.bin", Noise(100000, 1));
+  WriteFile(t / "new.bin", Noise(1000, 2));
+  auto second = [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); };
+  for (auto start = second(); second() == start;) std::this_thread::yield();
+  auto begun = second();
+  ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "old.bin"}, t.Path()).status, 0);
+  apptest::Outcome refused = Keepsake({"backup", "--disks", "pile", "new.bin"}, t.Path());
+  apptest::Outcome replaced = Keepsake({"backup", "--disks", "pile", "--overwrite", "new.bin"}, t.Path());
+  if (second() != begun) GTEST_SKIP() << "the runs did not fit into one second";
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Contains(refused.err, "use --overwrite")) << refused.err;
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_FALSE(Contains(replaced.err, "error")) << replaced.err;
+  apptest::Outcome restore = Keepsake({"restore", "--disks", "pile", "--to", "out"}, t.Path());
+  EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(Tree(t / "out"), (std::vector<std::pair<std::string, std::string>>{{"new.bin", Noise(1000, 2)}}));
+}
+
+TEST(Command, ATreeHoldingItsOwnDisksLeavesThemOut) {
+  TempFolder t;
+  WriteFile(t / "w/a.txt", "a");
+  ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "-q", "."}, t / "w").status, 0);
+  apptest::Outcome again = Keepsake({"backup", "--disks", "pile", "--overwrite", "."}, t / "w");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(Contains(again.err, "pile/disk1/BACKUP.001: left out")) << again.err;
+  EXPECT_EQ(Keepsake({"verify", "--disks", "pile"}, t / "w").status, 0);
+}
+
+TEST(Command, MessagesNameWhatIsAmiss) {
+  TempFolder t;
+  WriteFile(t / "src/target.txt", "t");
+  WriteFile(t / "src/big.bin", Noise(100000, 4));
+  fs::create_symlink("target.txt", t / "src/link");
+  WriteFile(t / "src/caf\xe9", "a name that is not UTF-8");
+  apptest::Outcome backup = Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "src"}, t.Path());
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  EXPECT_TRUE(Contains(backup.err, "src/link: not a regular file")) << backup.err;
+
+  apptest::Outcome json = Keepsake({"list", "--disks", "pile", "--json"}, t.Path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  WriteFile(t / "list.json", json.out);
+  std::string check = "python3 -c \"import json; d = json.load(open('" + t / "list.json" +
+                      "', encoding='utf-8')); assert 'src' + chr(92) + 'caf' + chr(233) in [f['path'] for f in d['files']]\"";
+  EXPECT_EQ(std::system(check.c_str()), 0) << json.out;
+
+  int disks = 0;
+  while (fs::exists(t / ("pile/disk" + std::to_string(disks + 1)))) ++disks;
+  ASSERT_GE(disks, 2);
+  fs::remove_all(t / ("pile/disk" + std::to_string(disks)));  // the disk with the catalogue
+  apptest::Outcome list = Keepsake({"list", "--disks", "pile"}, t.Path());
+  EXPECT_EQ(list.status, 1);
+  EXPECT_TRUE(Contains(list.err, "not the last disk of a set")) << list.err;
+}
+
 TEST(Command, RefusesWhatASetCannotHoldBeforeWritingAndStaysQuietOffATerminal) {
   TempFolder t;
   WriteFile(t / (std::string(130, 'n')), "x");
@@ -212,6 +272,9 @@ TEST(Command, RefusesWhatASetCannotHoldBeforeWritingAndStaysQuietOffATerminal) {
 
   EXPECT_EQ(Keepsake({"backup", "--disks", "pile", "--disk-size", "32K", "ok.txt"}, t.Path()).status, 2);
   EXPECT_EQ(Keepsake({"backup", "--disks", "pile"}, t.Path()).status, 2);
+  apptest::Outcome typo = Keepsake({"lsit", "--disks", "pile"}, t.Path());
+  EXPECT_EQ(typo.status, 2);
+  EXPECT_TRUE(Contains(typo.err, "lsit is not a command")) << typo.err;
   EXPECT_EQ(Keepsake({"--help"}, t.Path()).status, 0);
 
   apptest::Outcome quiet = Keepsake({"backup", "--disks", "pile", "ok.txt"}, t.Path());

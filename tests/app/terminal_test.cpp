@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +21,10 @@ namespace {
 
 class Terminal {
  public:
-  Terminal(const std::vector<std::string>& args, const std::string& folder) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  // columns: the terminal's width (0: the default).
+  Terminal(const std::vector<std::string>& args, const std::string& folder, unsigned short columns = 0) {
+    winsize size{24, columns, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, columns > 0 ? &size : nullptr);
     if (pid_ == 0) {
       if (chdir(folder.c_str()) != 0) _exit(127);
       std::vector<char*> argv{const_cast<char*>(KEEPSAKE_PROGRAM)};
@@ -47,6 +50,8 @@ class Terminal {
     }
     return false;
   }
+
+  void Signal(int signal) { kill(pid_, signal); }
 
   void Type(const std::string& text) { ASSERT_EQ(write(master_, text.data(), text.size()), ssize_t(text.size())); }
 
@@ -124,6 +129,7 @@ TEST(Terminal, RealDrivePromptsAreAnsweredAndCancelled) {
   Swap(t / "shelf", t / "medium", "BACKUP.002");
   restore.Type("\n");
   EXPECT_EQ(restore.Wait(), 0) << restore.Output();
+  EXPECT_TRUE(Contains(restore.Output(), "Diskette 2  data.bin")) << "the progress line in German";
   EXPECT_EQ(apptest::ReadFile(t / "out/data.bin"), Noise(60000));
 }
 
@@ -145,6 +151,57 @@ TEST(Terminal, ExistingFileIsAskedAbout) {
     EXPECT_TRUE(Contains(restore.Output(), c.said)) << restore.Output();
   }
   EXPECT_EQ(apptest::ReadFile(t / "out/f.txt"), "new");
+}
+
+// Ctrl-C or SIGTERM cancels the run: the scratch disks of a flat folder go, and the file
+// being written is named.
+TEST(Terminal, CtrlCOrTermEndsTheRunCleanly) {
+  TempFolder t;
+  WriteFile(t / "data.bin", Noise(8 << 20));
+  ASSERT_EQ(apptest::Keepsake({"backup", "--disks", "pile", "--disk-size", "20M", "data.bin"}, t.Path()).status, 0);
+  fs::create_directories(t / "flat");
+  fs::rename(t / "pile/disk1/BACKUP.001", t / "flat/BACKUP.001");
+  fs::create_directories(t / "tmp");
+  setenv("TMPDIR", (t / "tmp").c_str(), 1);
+  for (int signal : {SIGINT, SIGTERM}) {
+    Terminal restore({"restore", "--disks", "flat", "--to", "out", "--overwrite"}, t.Path());
+    ASSERT_TRUE(restore.WaitFor("bytes")) << restore.Output();
+    if (signal == SIGINT)
+      restore.Type("\x03");
+    else
+      restore.Signal(signal);
+    int status = restore.Wait();
+    EXPECT_TRUE(fs::is_empty(t / "tmp")) << signal;
+    if (status == 0) continue;  // the restore ended before the signal came
+    EXPECT_EQ(status, 1) << restore.Output();
+    EXPECT_TRUE(Contains(restore.Output(), "data.bin: only partly restored")) << restore.Output();
+  }
+  unsetenv("TMPDIR");
+}
+
+// True when text is well-formed UTF-8 (lead and continuation bytes in step).
+bool WholeCharacters(const std::string& text) {
+  size_t expected = 0;
+  for (unsigned char c : text) {
+    bool continuation = (c & 0xC0) == 0x80;
+    if (continuation != (expected > 0)) return false;
+    if (continuation) --expected;
+    else expected = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  }
+  return expected == 0;
+}
+
+TEST(Terminal, ProgressLineIsCutBetweenCharacters) {
+  TempFolder t;
+  std::string name;
+  for (int i = 0; i < 30; ++i) name += "\xc3\xbc";  // ü
+  WriteFile(t / name, Noise(60000));
+  for (unsigned short columns : {30, 31}) {
+    Terminal backup({"backup", "--disks", "pile" + std::to_string(columns), name}, t.Path(), columns);
+    EXPECT_EQ(backup.Wait(), 0) << backup.Output();
+    EXPECT_TRUE(Contains(backup.Output(), "disk 1  \xc3\xbc")) << backup.Output();
+    EXPECT_TRUE(WholeCharacters(backup.Output())) << backup.Output();
+  }
 }
 
 TEST(Terminal, QuietShowsNothingAndAChangedFileIsExplained) {
