@@ -59,6 +59,10 @@ static bool Describe(const Medium& medium, const std::string& directory, const s
   return true;
 }
 
+static bool Selected(const FoundEntry& entry, uint8_t mask) {
+  return (entry.attributes & kSelectingBits & ~mask) == 0;
+}
+
 static uint16_t Deliver(Search& search, FindData* find) {
   if (!StillThere(search.letter, search.medium)) return kErrNotReady;
   if (search.next >= search.entries.size()) return kErrNoMoreFiles;
@@ -99,11 +103,19 @@ uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
   }
   // A mask of the volume label alone finds nothing else.
   if (mask != kAttrVolumeLabel) {
-    for (const std::string& name : ListDirectory(resolved.directory)) {
-      FoundEntry entry;
-      if (!MatchPattern(wanted, name) || !Describe(*resolved.medium, resolved.directory, name, &entry)) continue;
-      if ((entry.attributes & kSelectingBits & ~mask) != 0) continue;
-      search.entries.push_back(entry);
+    // A name without wildcards is looked up as spelled; the folder is listed only when that
+    // spelling is missing or not selected, to find the name in another case.
+    FoundEntry exact;
+    if (!HasWildcard(wanted) && Describe(*resolved.medium, resolved.directory, wanted, &exact) &&
+        Selected(exact, mask)) {
+      search.entries.push_back(exact);
+    } else {
+      for (const std::string& name : ListDirectory(resolved.directory)) {
+        FoundEntry entry;
+        if (MatchPattern(wanted, name) && Describe(*resolved.medium, resolved.directory, name, &entry) &&
+            Selected(entry, mask))
+          search.entries.push_back(entry);
+      }
     }
   }
 

@@ -10,6 +10,7 @@
 namespace platform {
 
 static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -65,11 +66,20 @@ bool InsideMedium(const Medium& medium, const std::string& hostPath) {
   return Inside(MediumRoot(medium), RealPath(hostPath));
 }
 
-// The entry of directory named like name: the exact spelling first, else any case.
-static std::string MatchName(const std::string& directory, const std::string& name) {
+static bool Present(const std::string& directory, const std::string& name) {
   struct stat status;
-  std::string exact = directory + "/" + name;
-  if (lstat(exact.c_str(), &status) == 0) return name;
+  return lstat((directory + "/" + name).c_str(), &status) == 0;
+}
+
+// The entry of directory named like name: the exact spelling first, then the one in capitals
+// (of all its spellings the first in sorted order), else any case from a listing.
+static std::string MatchName(const std::string& directory, const std::string& name) {
+  if (Present(directory, name)) return name;
+  std::string upper = name, lower = name;
+  for (char& c : upper) c = Upper(c);
+  for (char& c : lower) c = Lower(c);
+  if (upper != name && Present(directory, upper)) return upper;
+  if (upper == lower) return {};  // no letters, so no other spelling to look for
   for (const std::string& candidate : ListDirectory(directory))
     if (SameNameIgnoringCase(candidate, name)) return candidate;
   return {};
@@ -90,7 +100,7 @@ static std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
-static bool HasWildcard(const std::string& name) {
+bool HasWildcard(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
 }
 

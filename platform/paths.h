@@ -40,5 +40,7 @@ bool InsideMedium(const Medium& medium, const std::string& hostPath);
 // Names in a host directory, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& directory);
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+// True when name holds a DOS wildcard (* or ?).
+bool HasWildcard(const std::string& name);
 
 }  // namespace platform

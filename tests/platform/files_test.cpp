@@ -105,6 +105,8 @@ TEST_F(FilesTest, ErrorsByName) {
     uint16_t read, create, remove;
   } cases[] = {
       {"C:\\MISSING.TXT", kErrFileNotFound, 0, 0},  // the create made it
+      {"C:\\12345", kErrFileNotFound, 0, 0},  // no letters: no other spelling to try
+      {"C:\\404\\1", kErrPathNotFound, kErrPathNotFound, kErrPathNotFound},
       {"C:\\NODIR\\X.TXT", kErrPathNotFound, kErrPathNotFound, kErrPathNotFound},
       {"Q:\\X.TXT", kErrPathNotFound, kErrPathNotFound, kErrPathNotFound},
       {"C:\\DIR", kErrAccessDenied, kErrAccessDenied, kErrAccessDenied},

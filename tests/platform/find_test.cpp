@@ -26,6 +26,7 @@ class FindTest : public MachineTest {
 TEST_F(FindTest, WildcardsMatchAsDos) {
   for (const char* name : {"NAME", "NAME.001", "NAME.002", "name.TXT", "NAMES.001", "OTHER.001", "A.B.C"})
     WriteHostFile(fixed.path() + "/" + name, "");
+  fixed.Sub("name.txt");  // the exact spelling, but a directory: a mask of 0 skips it
   struct Case {
     const char* pattern;
     const char* names;
@@ -38,6 +39,7 @@ TEST_F(FindTest, WildcardsMatchAsDos) {
       {"C:\\N*XYZ.00?", "NAME.001 NAME.002 NAMES.001"},  // what follows '*' is ignored
       {"C:\\*.C", "A.B.C"},
       {"C:\\name.txt", "name.TXT"},
+      {"C:\\name", "NAME"},
       {"C:\\NOPE.*", "error 18"},
       {"C:\\NOPE", "error 18"},
       {"C:\\NODIR\\*.*", "error 3"},
@@ -73,6 +75,8 @@ TEST_F(FindTest, AttributeMasksSelectAsDos) {
   EXPECT_EQ(find.attributes, kAttrHidden | kAttrArchive);
   ASSERT_EQ(DosFindFirst("A:\\DIR", 0x10, &find), 0);
   EXPECT_EQ(find.attributes, kAttrDirectory);
+  EXPECT_EQ(Names("A:\\.HIDDEN", 0x00), "error 18");
+  EXPECT_EQ(Names("A:\\DIR", 0x00), "error 18");
   // The label lives in the root only.
   EXPECT_EQ(Names("A:\\DIR\\*.*", 0x08), "error 18");
 }

@@ -26,6 +26,20 @@ TEST_F(PathsTest, ResolveAgainstDriveAndCurrentDirectory) {
   FindData find{};
   ASSERT_EQ(DosFindFirst("C:\\save\\sub\\*.*", 0, &find), 0);
   EXPECT_STREQ(find.name, "Data.001");  // the host's own spelling
+
+  // Two spellings on the host: the exact one wins, else the first in sorted order.
+  WriteHostFile(fixed.path() + "/Both.txt", "mixed");
+  WriteHostFile(fixed.path() + "/BOTH.TXT", "caps");
+  for (auto [path, bytes] :
+       {std::pair{"C:\\Both.txt", "mixed"}, {"C:\\both.txt", "caps"}, {"C:\\BOTH.TXT", "caps"}}) {
+    int16_t handle = -1;
+    ASSERT_EQ(DosOpenRead(path, &handle), 0) << path;
+    char buffer[8] = {};
+    uint16_t done = 0;
+    EXPECT_EQ(DosRead(handle, buffer, sizeof buffer - 1, &done), 0);
+    EXPECT_STREQ(buffer, bytes) << path;
+    DosClose(handle);
+  }
 }
 
 TEST_F(PathsTest, PathsCannotLeaveTheirDrive) {
@@ -70,6 +84,11 @@ TEST_F(PathsTest, PathsCannotLeaveTheirDrive) {
   FindData find{};
   EXPECT_EQ(DosFindFirst("C:\\OUTDIR\\*.*", 0x37, &find), kErrAccessDenied);
   EXPECT_EQ(DosFindFirst("C:\\..\\*.*", 0x37, &find), kErrPathNotFound);
+  // Named exactly, a link leading out is not found either.
+  EXPECT_EQ(DosFindFirst("C:\\OUT.TXT", 0x37, &find), kErrNoMoreFiles);
+  EXPECT_EQ(DosFindFirst("C:\\DANGLE.TXT", 0x37, &find), kErrNoMoreFiles);
+  ASSERT_EQ(DosFindFirst("C:\\ALIAS", 0x37, &find), 0);
+  EXPECT_EQ(find.attributes, kAttrDirectory);
   // A listing of the root shows neither link that leads out.
   ASSERT_EQ(DosFindFirst("C:\\*.*", 0x37, &find), 0);
   std::string names;
