@@ -1,5 +1,6 @@
 // keepsake backup: the files checked first, then Action 1 onto the disks.
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/backup_paths.h"
@@ -14,6 +15,10 @@ namespace fs = std::filesystem;
 
 namespace app {
 namespace {
+
+constexpr uint64_t kVolumeHeaderBytes = 140;
+constexpr uint64_t kCatalogueEntryBytes = 152;
+constexpr uint64_t kCatalogueMargin = 32767;
 
 // Volumes of this name on pile disks beyond the set's last one belong to an older set; a
 // later list or restore would take the highest of them for this set's last disk. Only
@@ -36,12 +41,27 @@ void SettleOlderDisks(const Options& options, const std::string& name, int lastD
   if (left) SayWarning(Fill(Msg::StaleDisks, {pile, std::to_string(lastDisk)}));
 }
 
+// The catalogue goes onto one disk, behind a volume header, with the control's margin of
+// 32767 free bytes; a set of more files than that leaves room for cannot be completed.
+bool CatalogueFits(const Options& options, size_t files) {
+  std::optional<platform::DiskGeometry> geometry = KnownDiskGeometry(options.disks);
+  if (!geometry) return true;
+  uint64_t cluster = geometry->ClusterBytes();
+  uint64_t header = (kVolumeHeaderBytes + cluster - 1) / cluster * cluster;
+  uint64_t catalogue = uint64_t{kCatalogueEntryBytes} * files;
+  if (header + catalogue + kCatalogueMargin <= geometry->Bytes()) return true;
+  SayError(Fill(Msg::CatalogueTooBig,
+                {Grouped(files), Grouped(catalogue), Grouped(geometry->Bytes())}));
+  return false;
+}
+
 }  // namespace
 
 int BackupCommand(const Options& options) {
   BackupList list;
   const std::string& volumes = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
-  if (!CollectBackupFiles(options.paths, volumes, options.quiet, list)) {
+  if (!CollectBackupFiles(options.paths, volumes, options.quiet, list) ||
+      !CatalogueFits(options, list.files.size())) {
     SayError(Text(Msg::NothingWritten));
     return 1;
   }

@@ -192,6 +192,11 @@ class RealDrive : public Disks {
 
 }  // namespace
 
+std::optional<platform::DiskGeometry> KnownDiskGeometry(const DiskOptions& options) {
+  if (options.pile.empty() && options.diskBytes == 0) return std::nullopt;
+  return SimulatedDisk(options, "").geometry;
+}
+
 std::map<int, std::string> PileFolders(const std::string& pile) {
   std::map<int, std::string> folders;
   std::error_code error;

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -51,6 +52,10 @@ class Disks {
  private:
   char letter_;
 };
+
+// The geometry of each empty disk that a backup will be given, when the program knows it
+// (simulated disks, or a medium taken as --disk-size); nullopt for a real medium.
+std::optional<platform::DiskGeometry> KnownDiskGeometry(const DiskOptions& options);
 
 // Disks for writing a set.
 std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options);

@@ -35,6 +35,10 @@ const Texts kTexts[] = {
     {"{} files; a set holds at most 16,300", "{} Dateien; ein Backup-Satz fasst höchstens 16.300"},
     {"{} bytes in all; a set holds less than 4 GiB",
      "insgesamt {} Bytes; ein Backup-Satz fasst weniger als 4 GiB"},
+    {"{} files need a catalogue of {} bytes, which with its margin does not fit on one disk of "
+     "{} bytes; use larger disks (--disk-size) or fewer files",
+     "{} Dateien brauchen ein Verzeichnis von {} Bytes, das mit seinem Rand nicht auf eine "
+     "Diskette von {} Bytes passt; größere Disketten (--disk-size) oder weniger Dateien nehmen"},
     {"there are no files to back up", "es gibt keine Dateien zu sichern"},
     {"{} and {} lie under different roots; give paths that are all relative to one folder "
      "(or all absolute)",

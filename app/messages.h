@@ -29,6 +29,7 @@ enum class Msg {
   FileTooBig,          // file of 4 GiB or more
   TooManyFiles,        // more than 16,300 files
   TotalTooBig,         // total of 4 GiB or more
+  CatalogueTooBig,     // the catalogue of so many files does not fit on one disk
   NothingToBackUp,     // no files at all
   MixedBases,          // relative and absolute PATHs that cannot share one root
   NothingWritten,      // "nothing was written"

@@ -259,6 +259,16 @@ TEST(Command, RefusesWhatASetCannotHoldBeforeWritingAndStaysQuietOffATerminal) {
   EXPECT_TRUE(Contains(run.err, "127")) << run.err;
   EXPECT_FALSE(fs::exists(t / "pile/disk1"));
 
+  // 300 entries of 152 bytes and the margin of 32767 do not fit on a 64K disk; 100 do.
+  for (int i = 0; i < 300; ++i) WriteFile(t / ("many/" + std::to_string(i)), "");
+  apptest::Outcome crowded = Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "many"}, t.Path());
+  EXPECT_EQ(crowded.status, 1);
+  EXPECT_TRUE(Contains(crowded.err, "300 files need a catalogue of 45,600 bytes")) << crowded.err;
+  EXPECT_FALSE(fs::exists(t / "pile/disk1"));
+  for (int i = 100; i < 300; ++i) fs::remove(t / ("many/" + std::to_string(i)));
+  EXPECT_EQ(Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "many"}, t.Path()).status, 0);
+  fs::remove_all(t / "pile");
+
   if (geteuid() != 0) {  // permissions do not hold for root
     WriteFile(t / "tree/a/1", "1");
     WriteFile(t / "tree/b/2", "2");
