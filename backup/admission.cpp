@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "backup/backup.h"
-#include "backup/volume_io.h"
-#include "control/events.h"
-#include "control/instance.h"
-#include "control/paths.h"
+#include "run/events.h"
+#include "run/instance.h"
+#include "run/paths.h"
+#include "run/run_kit.h"
 #include "format/volume_header.h"
 #include "platform/platform.h"
 
@@ -16,11 +16,6 @@ namespace keepsake {
 // Read-only, hidden and system files and directories; the volume label does not match.
 static constexpr uint8_t kAnyEntryMask = 0x17;
 static constexpr uint8_t kOrdinaryFilesMask = 0x00;
-
-static bool Refuse(host::ControlHandle control, uint16_t message, uint16_t dosError = 0) {
-  ReportError(control, dosError, message, platform::kMbOk);
-  return false;
-}
 
 static bool Accept(host::ControlHandle control) {
   ControlInstance* instance = Instance(control);
@@ -33,7 +28,7 @@ static bool OfferOverwrite(host::ControlHandle control, uint16_t question, uint1
                            const char* path) {
   if (ReportError(control, 0, question, boxType) != platform::kIdYes) return false;
   uint16_t error = platform::DosDelete(path);
-  if (error != 0) return Refuse(control, kErrorDeleteBackupFile, error);
+  if (error != 0) return ReportFailure(control, kErrorDeleteBackupFile, error);
   return Accept(control);
 }
 
@@ -41,12 +36,12 @@ static bool OfferOverwrite(host::ControlHandle control, uint16_t question, uint1
 static bool ReadOldHeader(host::ControlHandle control, const char* path, VolumeHeader* header) {
   int16_t handle = -1;
   uint16_t error = platform::DosOpenRead(path, &handle);
-  if (error != 0) return Refuse(control, kErrorBackupDriveError, error);
+  if (error != 0) return ReportFailure(control, kErrorBackupDriveError, error);
   uint16_t done = 0;
   uint16_t readError = platform::DosRead(handle, header, kVolumeHeaderSize, &done);
   uint16_t closeError = platform::DosClose(handle);
   if (readError != 0 || closeError != 0 || done != kVolumeHeaderSize) {
-    return Refuse(control, kErrorBackupDriveError);
+    return ReportFailure(control, kErrorBackupDriveError);
   }
   return true;
 }
@@ -58,18 +53,18 @@ static bool AdmitRemovable(host::ControlHandle control, const char* drive) {
   platform::FindData found{};
   uint16_t error = platform::DosFindFirst(pattern, kAnyEntryMask, &found);
   if (error == platform::kErrNoMoreFiles) return Accept(control);
-  if (error != 0) return Refuse(control, kErrorBackupDriveError, error);
+  if (error != 0) return ReportFailure(control, kErrorBackupDriveError, error);
   error = platform::DosFindNext(&found);
-  if (error == 0) return Refuse(control, kErrorBackupDiskNotEmpty);
-  if (error != platform::kErrNoMoreFiles) return Refuse(control, kErrorBackupDriveError, error);
+  if (error == 0) return ReportFailure(control, kErrorBackupDiskNotEmpty);
+  if (error != platform::kErrNoMoreFiles) return ReportFailure(control, kErrorBackupDriveError, error);
 
   char name[kPathPartSize];
   CopyStringText(Instance(control)->BackupName, name, sizeof name);
   JoinPath(drive, "\\", name, "*", pattern, sizeof pattern);
   error = platform::DosFindFirst(pattern, kOrdinaryFilesMask, &found);
-  if (error == platform::kErrNoMoreFiles) return Refuse(control, kErrorBackupDiskNotEmpty);
-  if (error != 0) return Refuse(control, kErrorBackupDriveError, error);
-  if (found.size < kVolumeHeaderSize) return Refuse(control, kErrorBackupDiskNotEmpty);
+  if (error == platform::kErrNoMoreFiles) return ReportFailure(control, kErrorBackupDiskNotEmpty);
+  if (error != 0) return ReportFailure(control, kErrorBackupDriveError, error);
+  if (found.size < kVolumeHeaderSize) return ReportFailure(control, kErrorBackupDiskNotEmpty);
 
   char path[kJoinedPathSize];
   JoinPath(drive, "\\", "", "", path, sizeof path);
@@ -78,11 +73,11 @@ static bool AdmitRemovable(host::ControlHandle control, const char* drive) {
   VolumeHeader header{};
   if (!ReadOldHeader(control, path, &header)) return false;
   if (header.Magic1 != kMagic1 || header.Magic2 != kMagic2) {
-    return Refuse(control, kErrorBackupDiskNotEmpty);
+    return ReportFailure(control, kErrorBackupDiskNotEmpty);
   }
   if (header.SessionId == Instance(control)->SessionId) {
     Instance(control)->WrongDiskNumber = static_cast<int16_t>(header.VolumeNumber);
-    return Refuse(control, kErrorDiskOfCurrentBackup);
+    return ReportFailure(control, kErrorDiskOfCurrentBackup);
   }
   return OfferOverwrite(control, kErrorDiskOfOtherBackup, platform::kMbYesNoCancel, path);
 }

@@ -1,18 +1,19 @@
 // catalogue.cpp: every file's entry at the end of the last volume, and the header pointing
 // at it.
+#include <cstddef>
+
 #include "backup/backup.h"
-#include "backup/volume_io.h"
-#include "control/events.h"
-#include "control/file_list.h"
-#include "control/instance.h"
+#include "run/events.h"
+#include "run/file_list.h"
+#include "run/instance.h"
+#include "run/run_kit.h"
 #include "format/catalogue.h"
 #include "platform/platform.h"
 
 namespace keepsake {
 
 static bool WriteFailed(host::ControlHandle control) {
-  ReportError(control, 0, kErrorWriteBackupFile, platform::kMbOk);
-  return false;
+  return ReportFailure(control, kErrorWriteBackupFile);
 }
 
 // Writes the entries at the volume's current position, then the header over the first one.
@@ -34,21 +35,15 @@ static bool WriteCatalogueHere(host::ControlHandle control) {
 }
 
 bool WriteCatalogue(host::ControlHandle control) {
-  int32_t free = MeasureFreeSpace(control);
+  int32_t free = MeasureFreeSpace(control, offsetof(ControlInstance, BackupDrive));
   // Computed in 32 bits: 216 entries already need more than 16 bits hold.
   uint16_t count = static_cast<uint16_t>(Instance(control)->FileListCount);
-  int32_t needed = static_cast<int32_t>(CatalogueSize(count) + kVolumeMargin);
+  int32_t needed = static_cast<int32_t>(CatalogueSize(count) + kFreeSpaceMargin);
   if (free != -1 && free >= needed) return WriteCatalogueHere(control);
 
   // Too little room: this volume ends as it is, behind its last end-of-file marker, and the
   // catalogue goes onto a volume of its own on the next disk.
-  ControlInstance* instance = Instance(control);
-  uint16_t error = platform::DosClose(instance->VolumeHandle);
-  instance->VolumeHandle = -1;
-  if (error != 0) {
-    ReportError(control, 0, kErrorCloseBackupFile, platform::kMbOk);
-    return false;
-  }
+  if (!CloseVolume(control)) return false;
   if (!BeginVolume(control)) return false;
   return WriteCatalogueHere(control);
 }

@@ -1,8 +1,9 @@
 // file_list_prep.cpp: looking up every file of the list before the first byte is written.
 #include "backup/backup.h"
-#include "control/events.h"
-#include "control/file_list.h"
-#include "control/instance.h"
+#include "run/events.h"
+#include "run/file_list.h"
+#include "run/instance.h"
+#include "run/run_kit.h"
 #include "platform/platform.h"
 
 namespace keepsake {
@@ -11,7 +12,7 @@ namespace keepsake {
 static constexpr uint8_t kSourceMask = 0x27;
 
 static bool Refuse(host::ControlHandle control, uint16_t dosError) {
-  ReportError(control, dosError, kErrorInitFileList, platform::kMbOk);
+  ReportFailure(control, kErrorInitFileList, dosError);
   Instance(control)->BackupSize = 0;
   return false;
 }

@@ -1,41 +1,31 @@
-// run.cpp: Action 1 from start to end: reset, buffers, file list, file after file, run end.
+// run.cpp: Action 1 from start to end.
+//
+// A backup's shape: start (reset, the set's identifier, the volume names, the buffers, every
+// file looked up); then for each file of the list: open the source, and until its data is
+// all written: a volume when none is open (ask for a disk, admit it, create the volume),
+// the piece's record, the piece's blocks up to the file's end or the volume's; once every
+// byte has been read, the catalogue; whatever ends it, the run end.
 #include <cstddef>
 #include <cstring>
 
 #include "backup/backup.h"
-#include "backup/volume_io.h"
 #include "codec/buffers.h"
-#include "control/events.h"
-#include "control/file_list.h"
-#include "control/instance.h"
-#include "control/dates.h"
-#include "control/paths.h"
 #include "platform/platform.h"
+#include "run/dates.h"
+#include "run/events.h"
+#include "run/file_list.h"
+#include "run/instance.h"
+#include "run/paths.h"
+#include "run/run_kit.h"
 
 namespace keepsake {
 
 // Resets the run's fields and properties; false when BackupStartPath cannot name the volumes.
 static bool ResetRun(host::ControlHandle control) {
+  ResetRunFields(control);
   ControlInstance* instance = Instance(control);
-  instance->FileHandle = -1;
-  instance->VolumeHandle = -1;
-  instance->FileContinues = 0;
-  instance->WriteTarget = 0;
-  instance->CancelFlag = 0;
-  instance->DoneFlag = 0;
-  instance->DiskNumber = 0;
-  instance->WrongDiskNumber = 0;
-  instance->Result = 0;
   instance->SessionId = NewSessionId(platform::TimeSeconds());
-  instance->BackupSize = 0;
-  instance->BackupRead = 0;
-  instance->BackupWritten = 0;
   instance->FileNums = instance->FileListCount;
-  instance->FileAttr = 0;
-  instance->FileSize = 0;
-  instance->FileRead = 0;
-  instance->FileWritten = 0;
-  instance->FileListIndex = -1;
   FreeOwnedStringProperties(control);
 
   char start[kJoinedPathSize];
@@ -44,6 +34,14 @@ static bool ResetRun(host::ControlHandle control) {
                 PathSplitsWhole(start);
   SetBackupProperties(control, start);
   return usable;
+}
+
+static bool StartBackup(host::ControlHandle control) {
+  if (!ResetRun(control)) return ReportFailure(control, kErrorCreateBackupFile);
+  if (!ObtainRunBuffers(control)) return false;
+  if (PrepareFileList(control)) return true;
+  ReleaseCodecBuffers(&Instance(control)->Buffers);
+  return false;
 }
 
 // Shows the file in the file properties and resets its counters.
@@ -68,90 +66,53 @@ static void PresentFile(host::ControlHandle control, uint16_t index) {
   instance->FileWritten = 0;
 }
 
-static bool Stopped(host::ControlHandle control) {
-  const ControlInstance* instance = Instance(control);
-  return instance->CancelFlag != 0 || instance->DoneFlag != 0;
-}
-
-// One pass of the volume step: a volume if none is open, the file's record, its data, and
-// the catalogue once every byte has been read.
-static void VolumeStep(host::ControlHandle control) {
-  if (Instance(control)->VolumeHandle == -1) BeginVolume(control);
-  if (Instance(control)->CancelFlag != 0) return;
-  if (!WriteFileRecord(control) || !WriteFileData(control)) {
-    Instance(control)->CancelFlag = 1;
-    return;
-  }
-  ControlInstance* instance = Instance(control);
-  if (instance->FileHandle == -1 && instance->BackupRead == instance->BackupSize) {
-    bool written = WriteCatalogue(control);
-    instance = Instance(control);
-    if (written) {
-      instance->DoneFlag = 1;
-    } else {
-      instance->CancelFlag = 1;
-    }
-  }
-}
-
-static void BackUpFile(host::ControlHandle control, uint16_t index) {
+static bool OpenSource(host::ControlHandle control, uint16_t index) {
   PresentFile(control, index);
   int16_t handle = -1;
   uint16_t error = platform::DosOpenRead(FileListEntry(control, index)->Path, &handle);
   if (error != 0) {
     Instance(control)->CancelFlag = 1;
-    ReportError(control, error, kErrorOpenFile, platform::kMbOk);
-    return;
+    return ReportFailure(control, kErrorOpenFile, error);
   }
   Instance(control)->FileHandle = handle;
-  while (!Stopped(control) && Instance(control)->FileHandle != -1) VolumeStep(control);
+  return true;
 }
 
-// Closes what is still open, gives the buffers back and sets the outcome.
-static void EndRun(host::ControlHandle control) {
-  ControlInstance* instance = Instance(control);
-  if (instance->FileHandle != -1) {
-    uint16_t error = platform::DosClose(instance->FileHandle);
-    instance->FileHandle = -1;
-    if (error != 0) {
-      ReportError(control, 0, kErrorCloseFile, platform::kMbOk);
-      Instance(control)->DoneFlag = 0;
+static bool Stopped(host::ControlHandle control) {
+  const ControlInstance* instance = Instance(control);
+  return instance->CancelFlag != 0 || instance->DoneFlag != 0;
+}
+
+// The file's pieces, each on the volume open then, until its source is closed at its end;
+// behind the set's last byte, the catalogue.
+static void WriteFile(host::ControlHandle control) {
+  while (!Stopped(control) && Instance(control)->FileHandle != -1) {
+    if (Instance(control)->VolumeHandle == -1 && !BeginVolume(control)) return;
+    if (!WriteFileRecord(control) || !WriteFileData(control)) {
+      Instance(control)->CancelFlag = 1;
+      return;
+    }
+    ControlInstance* instance = Instance(control);
+    if (instance->FileHandle == -1 && instance->BackupRead == instance->BackupSize) {
+      bool written = WriteCatalogue(control);
+      instance = Instance(control);
+      if (written) {
+        instance->DoneFlag = 1;
+      } else {
+        instance->CancelFlag = 1;
+      }
     }
   }
-  instance = Instance(control);
-  if (instance->VolumeHandle != -1) {
-    uint16_t error = platform::DosClose(instance->VolumeHandle);
-    instance->VolumeHandle = -1;
-    if (error != 0) {
-      ReportError(control, 0, kErrorCloseBackupFile, platform::kMbOk);
-      Instance(control)->DoneFlag = 0;
-    }
-  }
-  ReleaseCodecBuffers(&Instance(control)->Buffers);
-  instance = Instance(control);
-  instance->Result = instance->DoneFlag != 0 ? -1 : 0;
 }
 
 void RunBackup(host::ControlHandle control) {
-  if (!ResetRun(control)) {
-    ReportError(control, 0, kErrorCreateBackupFile, platform::kMbOk);
-    return;
-  }
-  // All or nothing: a failed allocation holds no buffer.
-  if (AllocateCodecBuffers(&Instance(control)->Buffers) == 0) {
-    ReportError(control, 0, kErrorNoBuffers, platform::kMbOk);
-    return;
-  }
-  if (!PrepareFileList(control)) {
-    ReleaseCodecBuffers(&Instance(control)->Buffers);
-    return;
-  }
+  if (!StartBackup(control)) return;
   for (uint16_t index = 0; index < static_cast<uint16_t>(Instance(control)->FileListCount);
        ++index) {
     if (Stopped(control)) break;
-    BackUpFile(control, index);
+    if (OpenSource(control, index)) WriteFile(control);
   }
-  EndRun(control);
+  EndRun(control, CloseFirst::File);
 }
 
 }  // namespace keepsake

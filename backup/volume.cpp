@@ -1,70 +1,20 @@
-// volume.cpp: creating a volume file and writing its header, after GetUser.
+// volume.cpp: the next volume: named, its disk asked for until the disk is admitted and the
+// volume file created with its header.
 #include <cstddef>
 #include <cstring>
 
 #include "backup/backup.h"
-#include "backup/volume_io.h"
-#include "control/events.h"
-#include "control/file_list.h"
-#include "control/instance.h"
-#include "control/paths.h"
-#include "format/user_text.h"
+#include "run/events.h"
+#include "run/file_list.h"
+#include "run/instance.h"
+#include "run/dates.h"
+#include "run/paths.h"
+#include "run/run_kit.h"
 #include "format/volume_header.h"
+#include "format/volume_name.h"
 #include "platform/platform.h"
 
 namespace keepsake {
-
-static bool Fail(host::ControlHandle control, uint16_t message, uint16_t dosError = 0) {
-  ReportError(control, dosError, message, platform::kMbOk);
-  return false;
-}
-
-// Stores the bytes of the counted string in the slot into the header field at fieldOffset
-// (of VolumeHeader), cut to its width, and frees the string. The field is reached after
-// the host call.
-static void TakeText(host::ControlHandle control, host::EventSlot slot, size_t fieldOffset,
-                     uint16_t width) {
-  auto string = static_cast<host::CountedString>(slot);
-  uint16_t length = 0;
-  const char* bytes = static_cast<const char*>(host::HostCountedStringData(string, &length));
-  auto* field = reinterpret_cast<uint8_t*>(&Instance(control)->Header) + fieldOffset;
-  StoreUserText(field, width, bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
-  host::HostFreeCountedString(string);
-}
-
-// Raises GetUser over the header's user fields; true unless the application cancelled.
-static bool AskUser(host::ControlHandle control) {
-  ControlInstance* instance = Instance(control);
-  VolumeHeader& header = instance->Header;
-  int16_t int1 = header.Int1;
-  int16_t int2 = header.Int2;
-  double double1 = header.Double1;
-  double double2 = header.Double2;
-  int16_t cancel = instance->CancelFlag;
-  host::EventSlot slots[9];
-  slots[0] = reinterpret_cast<host::EventSlot>(&cancel);
-  slots[1] = host::HostCreateCountedString(Instance(control)->Header.Str4, 10);
-  slots[2] = host::HostCreateCountedString(Instance(control)->Header.Str3, 10);
-  slots[3] = host::HostCreateCountedString(Instance(control)->Header.Str2, 30);
-  slots[4] = host::HostCreateCountedString(Instance(control)->Header.Str1, 30);
-  slots[5] = reinterpret_cast<host::EventSlot>(&double2);
-  slots[6] = reinterpret_cast<host::EventSlot>(&double1);
-  slots[7] = reinterpret_cast<host::EventSlot>(&int2);
-  slots[8] = reinterpret_cast<host::EventSlot>(&int1);
-  host::HostFireEvent(control, kEventGetUser, slots);
-
-  instance = Instance(control);
-  instance->Header.Int1 = int1;
-  instance->Header.Int2 = int2;
-  instance->Header.Double1 = double1;
-  instance->Header.Double2 = double2;
-  TakeText(control, slots[4], offsetof(VolumeHeader, Str1), 30);
-  TakeText(control, slots[3], offsetof(VolumeHeader, Str2), 30);
-  TakeText(control, slots[2], offsetof(VolumeHeader, Str3), 10);
-  TakeText(control, slots[1], offsetof(VolumeHeader, Str4), 10);
-  Instance(control)->CancelFlag = cancel;
-  return cancel == 0;
-}
 
 // Makes the empty volume file and opens it again for writing; VolumeHandle on success.
 static bool MakeVolumeFile(host::ControlHandle control) {
@@ -72,10 +22,10 @@ static bool MakeVolumeFile(host::ControlHandle control) {
   CopyStringText(Instance(control)->BackupPath, path, sizeof path);
   int16_t handle = -1;
   uint16_t error = platform::DosCreate(path, &handle);
-  if (error != 0) return Fail(control, kErrorCreateBackupFile, error);
-  if (platform::DosClose(handle) != 0) return Fail(control, kErrorCloseBackupFile);
+  if (error != 0) return ReportFailure(control, kErrorCreateBackupFile, error);
+  if (platform::DosClose(handle) != 0) return ReportFailure(control, kErrorCloseBackupFile);
   error = platform::DosOpenWrite(path, &handle);
-  if (error != 0) return Fail(control, kErrorOpenBackupFile, error);
+  if (error != 0) return ReportFailure(control, kErrorOpenBackupFile, error);
   Instance(control)->VolumeHandle = handle;
   return true;
 }
@@ -95,30 +45,77 @@ static void FillHeader(ControlInstance* instance) {
 }
 
 bool CreateVolume(host::ControlHandle control) {
-  if (Instance(control)->VolumeHandle != -1) return Fail(control, kErrorBadBackupHandle);
-  int32_t free = MeasureFreeSpace(control);
-  if (free == -1) return Fail(control, kErrorBackupDriveError);
-  if (free < kVolumeMargin) return Fail(control, kErrorBackupDiskFull);
+  if (Instance(control)->VolumeHandle != -1) return ReportFailure(control, kErrorBadBackupHandle);
+  int32_t free = MeasureFreeSpace(control, offsetof(ControlInstance, BackupDrive));
+  if (free == -1) return ReportFailure(control, kErrorBackupDriveError);
+  if (free < kFreeSpaceMargin) return ReportFailure(control, kErrorBackupDiskFull);
 
   VolumeHeader& header = Instance(control)->Header;
   std::memset(header.Str1, 0, sizeof header.Str1);
   std::memset(header.Str2, 0, sizeof header.Str2);
   std::memset(header.Str3, 0, sizeof header.Str3);
   std::memset(header.Str4, 0, sizeof header.Str4);
-  if (!AskUser(control)) return false;
+  if (!RaiseGetUser(control)) return false;
   if (!MakeVolumeFile(control)) return false;
 
   ControlInstance* instance = Instance(control);
   FillHeader(instance);
   if (!WriteWhole(instance->VolumeHandle, &instance->Header, kVolumeHeaderSize)) {
-    ReportError(control, 0, kErrorWriteBackupFile, platform::kMbOk);
+    ReportFailure(control, kErrorWriteBackupFile);
     instance = Instance(control);
     platform::DosClose(instance->VolumeHandle);
     instance->VolumeHandle = -1;
     return false;
   }
-  instance->BackupWritten += kVolumeHeaderSize;
+  instance->BackupWritten = Grown(instance->BackupWritten, kVolumeHeaderSize);
   return true;
+}
+
+// The set's date and time, fixed once when its first volume is begun.
+static void StampCreation(host::ControlHandle control) {
+  platform::DosDate date{};
+  platform::DosTime time{};
+  platform::DosGetDate(&date);
+  platform::DosGetTime(&time);
+  ControlInstance* instance = Instance(control);
+  instance->Header.CreationDate = {date.day, date.month, date.year, date.weekday};
+  instance->Header.CreationTime = {time.hour, time.minute, time.second, time.hundredths};
+
+  char text[kDateTextSize];
+  FormatDate(control, ToDateParts(Instance(control)->Header.CreationDate), text);
+  SetStringProperty(control, offsetof(ControlInstance, BackupDate), text);
+  FormatTime(control, ToTimeParts(Instance(control)->Header.CreationTime), text);
+  SetStringProperty(control, offsetof(ControlInstance, BackupTime), text);
+}
+
+// BackupPath and its parts name the volume of DiskNumber.
+static void NameVolume(host::ControlHandle control) {
+  char drive[kDrivePartSize];
+  char dir[kPathPartSize];
+  char name[kPathPartSize];
+  CopyStringText(Instance(control)->BackupDrive, drive, sizeof drive);
+  CopyStringText(Instance(control)->BackupDir, dir, sizeof dir);
+  CopyStringText(Instance(control)->BackupName, name, sizeof name);
+  char extension[kVolumeExtensionSize];
+  FormatVolumeExtension(static_cast<uint16_t>(Instance(control)->DiskNumber), extension);
+  char path[kJoinedPathSize];
+  JoinPath(drive, dir, name, extension, path, sizeof path);
+  SetBackupProperties(control, path);
+}
+
+bool BeginVolume(host::ControlHandle control) {
+  Instance(control)->DiskNumber += 1;
+  if (Instance(control)->DiskNumber == 1) StampCreation(control);
+  NameVolume(control);
+  for (;;) {
+    if (!PromptForDisk(control, kPromptNextDisk)) {
+      Instance(control)->CancelFlag = 1;
+      return false;
+    }
+    if (AdmitDisk(control) && CreateVolume(control)) return true;
+    // Cancel in GetUser ends the run; any other refusal asks for the same disk again.
+    if (Instance(control)->CancelFlag != 0) return false;
+  }
 }
 
 }  // namespace keepsake

@@ -2,7 +2,7 @@
 #include "control/entries.h"
 
 #include "control/model.h"
-#include "control/module_instance.h"
+#include "run/module_instance.h"
 #include "control/module_state.h"
 #include "host/host.h"
 #include "platform/platform.h"

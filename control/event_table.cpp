@@ -1,5 +1,5 @@
 // event_table.cpp: the control's eight events as the model lists them.
-#include "control/events.h"
+#include "control/model.h"
 
 namespace keepsake {
 

@@ -1,3 +1,8 @@
+# The event table as the model lists it; tests of the run layer give it to a model of their own.
+add_library(keepsake_event_table STATIC ${CMAKE_CURRENT_LIST_DIR}/event_table.cpp)
+target_link_libraries(keepsake_event_table PUBLIC keepsake_api keepsake_host)
+target_include_directories(keepsake_event_table PUBLIC ${PROJECT_SOURCE_DIR})
+
 # The library that the host loads: the control procedure, the model and the entries, as a
 # static library for programs that link the control in, and as the module KEEPSAKE.VBX.
 # Both are made of the same objects.
@@ -7,7 +12,7 @@ add_library(keepsake_control_objects OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/module_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entries.cpp)
 target_link_libraries(keepsake_control_objects PUBLIC
-  keepsake_control_core keepsake_backup keepsake_restore keepsake_resources
+  keepsake_event_table keepsake_run keepsake_backup keepsake_restore keepsake_resources
   keepsake_host keepsake_platform)
 
 add_library(keepsake_control STATIC)

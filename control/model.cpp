@@ -1,80 +1,43 @@
 // model.cpp: the control's model record, its property table and the model list.
 #include "control/model.h"
 
-#include "control/events.h"
-#include "control/instance.h"
+#include "run/instance.h"
 #include "control/procedure.h"
 
 namespace keepsake {
 
 using host::PropertyInfo;
 
-static constexpr uint32_t S = host::kTypeString;
-static constexpr uint32_t I = host::kTypeInteger;
-static constexpr uint32_t L = host::kTypeLong;
-static constexpr uint32_t B = host::kTypeBoolean;
-static constexpr uint32_t E = host::kTypeEnum;
+// The types and flag sets that the rows of the property list name.
+static constexpr uint32_t String = host::kTypeString;
+static constexpr uint32_t Integer = host::kTypeInteger;
+static constexpr uint32_t Long = host::kTypeLong;
+static constexpr uint32_t Boolean = host::kTypeBoolean;
+static constexpr uint32_t Enum = host::kTypeEnum;
+static constexpr uint32_t WriteMessage = 0x02C00;  // Action: the write runs the control
+static constexpr uint32_t Setting = 0x12200;       // saved, stored and served by the host
+static constexpr uint32_t ReadOnly = 0x03800;      // a run's output, served by the host
+static constexpr uint32_t ListRead = 0x05900;      // array, reads reach the control
+static constexpr uint32_t ListWrite = 0x04D00;     // array, reads and writes reach it
 
-// The flag sets, by the kind of property that carries them.
-static constexpr uint32_t kWriteMessage = 0x02C00;  // Action: the write runs the control
-static constexpr uint32_t kSetting = 0x12200;       // saved, stored and served by the host
-static constexpr uint32_t kReadOnly = 0x03800;      // a run's output, served by the host
-static constexpr uint32_t kListRead = 0x05900;      // array, reads reach the control
-static constexpr uint32_t kListWrite = 0x04D00;     // array, reads and writes reach it
-
+// The one enumeration is Language.
 static constexpr char kLanguageTexts[] = "0 - English\0" "1 - German\0";
+static constexpr const char* EnumTexts(uint32_t type) {
+  return type == Enum ? kLanguageTexts : nullptr;
+}
 
-#define FIELD(name) static_cast<uint8_t>(offsetof(ControlInstance, name))
+// A record property has the offset of its field; a list property has none.
+#define RECORD_ROW(name, kind, type)                                                      \
+  {#name, kind | type, static_cast<uint8_t>(offsetof(ControlInstance, name)), 0, 0, \
+   EnumTexts(type), static_cast<uint8_t>(type == Enum ? 2 : 0)},
+#define LIST_ROW(name, kind, type) {#name, kind | type, 0, 0, 0, nullptr, 0},
 
-static const PropertyInfo kProperties[] = {
-    {"Action", kWriteMessage | I, FIELD(Action), 0, 0, nullptr, 0},
-    {"QueryOverwrite", kSetting | B, FIELD(QueryOverwrite), 0, 0, nullptr, 0},
-    {"IgnoreTimestamp", kSetting | B, FIELD(IgnoreTimestamp), 0, 0, nullptr, 0},
-    {"Language", kSetting | E, FIELD(Language), 0, 0, kLanguageTexts, 2},
-    {"DefaultEvents", kSetting | B, FIELD(DefaultEvents), 0, 0, nullptr, 0},
-    {"DiskNumber", kReadOnly | I, FIELD(DiskNumber), 0, 0, nullptr, 0},
-    {"FreeSpace", kReadOnly | L, FIELD(FreeSpace), 0, 0, nullptr, 0},
-    {"Result", kReadOnly | I, FIELD(Result), 0, 0, nullptr, 0},
-    {"BackupStartPath", kSetting | S, FIELD(BackupStartPath), 0, 0, nullptr, 0},
-    {"BackupPath", kReadOnly | S, FIELD(BackupPath), 0, 0, nullptr, 0},
-    {"BackupDrive", kReadOnly | S, FIELD(BackupDrive), 0, 0, nullptr, 0},
-    {"BackupDir", kReadOnly | S, FIELD(BackupDir), 0, 0, nullptr, 0},
-    {"BackupName", kReadOnly | S, FIELD(BackupName), 0, 0, nullptr, 0},
-    {"BackupExt", kReadOnly | S, FIELD(BackupExt), 0, 0, nullptr, 0},
-    {"BackupDate", kReadOnly | S, FIELD(BackupDate), 0, 0, nullptr, 0},
-    {"BackupTime", kReadOnly | S, FIELD(BackupTime), 0, 0, nullptr, 0},
-    {"BackupSize", kReadOnly | L, FIELD(BackupSize), 0, 0, nullptr, 0},
-    {"BackupRead", kReadOnly | L, FIELD(BackupRead), 0, 0, nullptr, 0},
-    {"BackupWritten", kReadOnly | L, FIELD(BackupWritten), 0, 0, nullptr, 0},
-    {"FilePath", kReadOnly | S, FIELD(FilePath), 0, 0, nullptr, 0},
-    {"FileDrive", kReadOnly | S, FIELD(FileDrive), 0, 0, nullptr, 0},
-    {"FileDir", kReadOnly | S, FIELD(FileDir), 0, 0, nullptr, 0},
-    {"FileName", kReadOnly | S, FIELD(FileName), 0, 0, nullptr, 0},
-    {"FileExt", kReadOnly | S, FIELD(FileExt), 0, 0, nullptr, 0},
-    {"FileDate", kReadOnly | S, FIELD(FileDate), 0, 0, nullptr, 0},
-    {"FileTime", kReadOnly | S, FIELD(FileTime), 0, 0, nullptr, 0},
-    {"FileAttr", kReadOnly | I, FIELD(FileAttr), 0, 0, nullptr, 0},
-    {"FileSize", kReadOnly | L, FIELD(FileSize), 0, 0, nullptr, 0},
-    {"FileRead", kReadOnly | L, FIELD(FileRead), 0, 0, nullptr, 0},
-    {"FileWritten", kReadOnly | L, FIELD(FileWritten), 0, 0, nullptr, 0},
-    {"FileNums", kReadOnly | I, FIELD(FileNums), 0, 0, nullptr, 0},
-    {"FileListCount", kReadOnly | I, FIELD(FileListCount), 0, 0, nullptr, 0},
-    {"FileListIndex", kReadOnly | I, FIELD(FileListIndex), 0, 0, nullptr, 0},
-    {"SelectedFiles", kReadOnly | I, FIELD(SelectedFiles), 0, 0, nullptr, 0},
-    {"WrongDiskNumber", kReadOnly | I, FIELD(WrongDiskNumber), 0, 0, nullptr, 0},
-    {"FileListPath", kListRead | S, 0, 0, 0, nullptr, 0},
-    {"FileListDate", kListRead | S, 0, 0, 0, nullptr, 0},
-    {"FileListTime", kListRead | S, 0, 0, 0, nullptr, 0},
-    {"FileListSize", kListRead | L, 0, 0, 0, nullptr, 0},
-    {"FileListAttribut", kListRead | I, 0, 0, 0, nullptr, 0},
-    {"FileListCompressedSize", kListRead | L, 0, 0, 0, nullptr, 0},
-    {"FileListDiskNumber", kListRead | I, 0, 0, 0, nullptr, 0},
-    {"FileListRestore", kListWrite | B, 0, 0, 0, nullptr, 0},
-};
+static const PropertyInfo kProperties[] = {KEEPSAKE_PROPERTIES(RECORD_ROW, LIST_ROW)};
 
-#undef FIELD
+#undef RECORD_ROW
+#undef LIST_ROW
 
-static_assert(sizeof kProperties / sizeof kProperties[0] == kPropertyCount - 6);
+static_assert(sizeof kProperties / sizeof kProperties[0] == kPropertyCount - kStandardPropertyCount);
 
 #define P(n) reinterpret_cast<host::PropertyListEntry>(&kProperties[n])
 
@@ -101,9 +64,9 @@ const host::ControlModel kControlModel = {
     nullptr,
     kPropertyList,
     kEventList,
-    6,  // default property: Action
-    3,  // default event: Progress
-    6,  // value property: Action
+    kPropAction,     // default property
+    kEventProgress,  // default event
+    kPropAction,     // value property
     3100,
 };
 

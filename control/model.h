@@ -10,12 +10,15 @@
 #include <cstdint>
 
 #include "host/model.h"
+#include "keepsake.h"
 
 namespace keepsake {
 
-// Positions in the property list that the control procedure handles itself.
-inline constexpr uint16_t kPropAction = 6;
-inline constexpr uint16_t kPropertyCount = 49;
+// The event table: name, parameter count, words (two per parameter), type codes and
+// parameter text of each event, by index (kEventErrorQuery ... kEventEditRestoreList).
+extern const host::EventInfo kEvents[kEventCount];
+// The same records as the model's event list: kEventCount addresses, then nullptr.
+extern const host::EventInfo* const kEventList[kEventCount + 1];
 
 extern const host::PropertyListEntry kPropertyList[kPropertyCount + 1];  // ends with 0
 extern const host::ControlModel kControlModel;

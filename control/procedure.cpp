@@ -3,8 +3,8 @@
 #include "control/procedure.h"
 
 #include "backup/backup.h"
-#include "control/file_list.h"
-#include "control/instance.h"
+#include "run/file_list.h"
+#include "run/instance.h"
 #include "control/model.h"
 #include "control/module_state.h"
 #include "platform/platform.h"

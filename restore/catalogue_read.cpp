@@ -1,10 +1,11 @@
 // catalogue_read.cpp: ReadLastDisk, ReadCatalogue and AskRestoreList, the catalogue of the
 // last volume and the application's choice from it.
-#include "control/events.h"
-#include "control/instance.h"
+#include "run/events.h"
+#include "run/file_list.h"
+#include "run/instance.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
-#include "restore/restore_io.h"
+#include "run/run_kit.h"
 
 namespace keepsake {
 
@@ -34,11 +35,7 @@ int ReadCatalogue(host::ControlHandle control) {
 }
 
 int AskRestoreList(host::ControlHandle control) {
-  int16_t cancel = 0;
-  host::EventSlot slots[1] = {reinterpret_cast<host::EventSlot>(&cancel)};
-  host::HostFireEvent(control, kEventEditRestoreList, slots);
-  Instance(control)->CancelFlag = cancel != 0 ? 1 : 0;
-  return cancel == 0 ? 1 : 0;
+  return RaiseEditRestoreList(control) ? 1 : 0;
 }
 
 }  // namespace keepsake

@@ -1,27 +1,17 @@
 // file_data.cpp: ExtractFileData, the data blocks of one piece of a file up to its marker.
+#include <cstddef>
+
 #include "codec/codec.h"
-#include "control/drives.h"
-#include "control/events.h"
-#include "control/instance.h"
-#include "control/paths.h"
+#include "run/drives.h"
+#include "run/events.h"
+#include "run/instance.h"
+#include "run/paths.h"
 #include "format/data_block.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
-#include "restore/restore_io.h"
+#include "run/run_kit.h"
 
 namespace keepsake {
-
-// Free bytes a target drive must have before the next length word: room for any block.
-static constexpr int32_t kRoomForBlock = 32767;
-
-// FreeSpace of the target's drive; false below kRoomForBlock or when it cannot be told.
-static bool TargetHasRoom(host::ControlHandle control) {
-  char drive[kPathPartSize];
-  CopyStringText(Instance(control)->FileDrive, drive, sizeof drive);
-  int32_t free = DriveFreeBytes(drive);
-  Instance(control)->FreeSpace = free;
-  return free >= kRoomForBlock;
-}
 
 // The end-of-file marker: the target gets its stored date and time and is closed.
 static int EndFile(host::ControlHandle control) {
@@ -32,9 +22,7 @@ static int EndFile(host::ControlHandle control) {
         platform::DosSetFileDateTime(ci->FileHandle, ci->EntryDate, ci->EntryTime) != 0) {
       result = ReportFailure(control, kErrorWriteFile);
     } else {
-      uint16_t error = platform::DosClose(ci->FileHandle);
-      ci->FileHandle = -1;
-      if (error != 0) result = ReportFailure(control, kErrorCloseFile);
+      if (!CloseFile(control)) result = 0;
     }
   }
   ci = Instance(control);
@@ -72,16 +60,15 @@ static int RestoreBlock(host::ControlHandle control, int16_t length) {
   ci->BackupRead = Grown(ci->BackupRead, stored);
   ci->FileRead = Grown(ci->FileRead, stored);
 
-  int16_t cancel = 0;
-  host::EventSlot slots[1] = {reinterpret_cast<host::EventSlot>(&cancel)};
-  host::HostFireEvent(control, kEventProgress, slots);
-  Instance(control)->CancelFlag = cancel;
-  return cancel == 0 ? 1 : 0;
+  return RaiseProgress(control) ? 1 : 0;
 }
 
 int ExtractFileData(host::ControlHandle control) {
   for (;;) {
-    if (!TargetHasRoom(control)) return ReportFailure(control, kErrorFileDriveFull);
+    // Room for any block on the target's drive before its length word is read.
+    if (MeasureFreeSpace(control, offsetof(ControlInstance, FileDrive)) < kFreeSpaceMargin) {
+      return ReportFailure(control, kErrorFileDriveFull);
+    }
     int16_t length = kNothingReadMarker;
     if (!ReadWhole(Instance(control)->VolumeHandle, &length, kLengthWordSize) ||
         length == kNothingReadMarker) {

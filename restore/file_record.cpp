@@ -4,12 +4,13 @@
 
 #include <cstring>
 
-#include "control/events.h"
-#include "control/instance.h"
-#include "control/paths.h"
+#include "run/events.h"
+#include "run/file_list.h"
+#include "run/instance.h"
+#include "run/paths.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
-#include "restore/restore_io.h"
+#include "run/run_kit.h"
 
 namespace keepsake {
 
@@ -34,18 +35,8 @@ static int ListFile(host::ControlHandle control, const FileEntry& entry) {
 // (*skip) or cancel the run (CancelFlag). False when the path it left is too long to be a
 // path; FilePath is then left as it was.
 static bool AskDestination(host::ControlHandle control, const char* stored, int16_t* skip) {
-  int16_t cancel = Instance(control)->CancelFlag;
-  *skip = 0;
-  host::EventSlot slots[3];
-  slots[2] = host::HostCreateCountedString(stored, static_cast<uint16_t>(std::strlen(stored)));
-  slots[1] = reinterpret_cast<host::EventSlot>(skip);
-  slots[0] = reinterpret_cast<host::EventSlot>(&cancel);
-  host::HostFireEvent(control, kEventGetDestination, slots);
-  Instance(control)->CancelFlag = cancel;
   char path[kJoinedPathSize];
-  auto text = static_cast<host::CountedString>(slots[2]);
-  bool fits = CopyCountedStringText(text, path, sizeof path);
-  host::HostFreeCountedString(text);
+  bool fits = RaiseGetDestination(control, stored, skip, path, sizeof path);
   if (fits) SetFileProperties(control, path);
   return fits;
 }

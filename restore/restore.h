@@ -62,10 +62,6 @@ void RestoreFromCatalogue(host::ControlHandle control);
 // BackupStartPath is too long to be a DOS path), else 1.
 int ResetRestoreRun(host::ControlHandle control);
 
-// Obtains the codec buffers of Actions 2 and 3. Returns 0 after reporting error 30 when they
-// cannot be had, with nothing of them left held, else 1.
-int ObtainRunBuffers(host::ControlHandle control);
-
 // Looks in BackupDrive + BackupDir for the first normal file named BackupName with any
 // extension. Sets WrongDiskNumber to the leading decimal digits of its extension (0 when
 // there are none, and when nothing is found) and, when found, BackupPath..BackupExt from
@@ -92,10 +88,6 @@ int OpenVolume(host::ControlHandle control);
 // and again with the same DiskNumber, until a volume is accepted (1) or the prompt or
 // CheckUser is cancelled (0, CancelFlag 1). Every refusal has been reported by OpenVolume.
 int AskForVolume(host::ControlHandle control, uint16_t prompt);
-
-// Closes the open volume, if any, and sets VolumeHandle to -1 whatever the close gives.
-// Returns 0 after reporting error 5 when the close failed, else 1.
-int CloseVolume(host::ControlHandle control);
 
 // Reads the FileRecord at the volume's read position. Its continuation word must equal
 // FileContinues (else 17). A continuation record must repeat run->FirstEntry byte for byte
@@ -141,11 +133,5 @@ int ReadCatalogue(host::ControlHandle control);
 // FileListRestore of entries it does not want; then CancelFlag = Cancel != 0. Returns 1
 // to go on, 0 when the application cancelled.
 int AskRestoreList(host::ControlHandle control);
-
-// End of Actions 2 and 3: closes the open volume (failure 5) and the open target file
-// (failure 22), each failure clearing DoneFlag; gives back the codec buffers; Result = -1
-// when DoneFlag is set, else 0. A target still open here keeps the state it has: it is
-// neither deleted nor given its stored date and time.
-void EndRestoreRun(host::ControlHandle control);
 
 }  // namespace keepsake

@@ -1,7 +1,8 @@
 // restore_all.cpp: RestoreAll, Action 2: every file of the set, volume after volume.
-#include "control/events.h"
-#include "control/instance.h"
+#include "run/events.h"
+#include "run/instance.h"
 #include "restore/restore.h"
+#include "run/run_kit.h"
 
 namespace keepsake {
 
@@ -36,7 +37,7 @@ void RestoreAll(host::ControlHandle control) {
     ci = Instance(control);
     if (ci->CancelFlag != 0 || ci->DoneFlag != 0) break;
   }
-  EndRestoreRun(control);
+  EndRun(control, CloseFirst::Volume);
 }
 
 }  // namespace keepsake

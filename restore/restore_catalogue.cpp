@@ -1,11 +1,12 @@
 // restore_catalogue.cpp: RestoreFromCatalogue, Actions 3 (restore the chosen files) and 4
 // (read the catalogue only).
 #include "codec/buffers.h"
-#include "control/events.h"
-#include "control/file_list.h"
-#include "control/instance.h"
+#include "run/events.h"
+#include "run/file_list.h"
+#include "run/instance.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
+#include "run/run_kit.h"
 
 namespace keepsake {
 
@@ -79,7 +80,7 @@ void RestoreFromCatalogue(host::ControlHandle control) {
     if (!CloseVolume(control)) break;
     if (!AskForVolume(control, kPromptNextDisk)) break;
   }
-  EndRestoreRun(control);
+  EndRun(control, CloseFirst::Volume);
 }
 
 }  // namespace keepsake

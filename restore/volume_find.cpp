@@ -1,8 +1,8 @@
 // volume_find.cpp: FindVolumeFile, the first file named BackupName with any extension.
 #include <cstdint>
 
-#include "control/instance.h"
-#include "control/paths.h"
+#include "run/instance.h"
+#include "run/paths.h"
 #include "format/volume_name.h"
 #include "platform/platform.h"
 #include "restore/restore.h"

@@ -1,14 +1,14 @@
 // volume_open.cpp: OpenVolume and CloseVolume, the checks of a volume on the inserted disk.
 #include <cstddef>
 
-#include "control/dates.h"
-#include "control/events.h"
-#include "control/instance.h"
-#include "control/paths.h"
+#include "run/dates.h"
+#include "run/events.h"
+#include "run/instance.h"
+#include "run/paths.h"
 #include "format/volume_header.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
-#include "restore/restore_io.h"
+#include "run/run_kit.h"
 
 namespace keepsake {
 
@@ -58,37 +58,6 @@ static uint16_t HeaderFault(const ControlInstance* ci) {
   return 0;
 }
 
-// Offers the header's user data to the application. What it writes into the numbers goes
-// back into the header image; its Cancel goes into CancelFlag.
-static void RaiseCheckUser(host::ControlHandle control) {
-  ControlInstance* ci = Instance(control);
-  int16_t int1 = ci->Header.Int1;
-  int16_t int2 = ci->Header.Int2;
-  double double1 = ci->Header.Double1;
-  double double2 = ci->Header.Double2;
-  int16_t cancel = ci->CancelFlag;
-  host::EventSlot slots[9];
-  slots[8] = reinterpret_cast<host::EventSlot>(&int1);
-  slots[7] = reinterpret_cast<host::EventSlot>(&int2);
-  slots[6] = reinterpret_cast<host::EventSlot>(&double1);
-  slots[5] = reinterpret_cast<host::EventSlot>(&double2);
-  slots[4] = host::HostCreateCountedString(Instance(control)->Header.Str1, sizeof ci->Header.Str1);
-  slots[3] = host::HostCreateCountedString(Instance(control)->Header.Str2, sizeof ci->Header.Str2);
-  slots[2] = host::HostCreateCountedString(Instance(control)->Header.Str3, sizeof ci->Header.Str3);
-  slots[1] = host::HostCreateCountedString(Instance(control)->Header.Str4, sizeof ci->Header.Str4);
-  slots[0] = reinterpret_cast<host::EventSlot>(&cancel);
-  host::HostFireEvent(control, kEventCheckUser, slots);
-  for (int text = 1; text <= 4; ++text) {
-    host::HostFreeCountedString(static_cast<host::CountedString>(slots[text]));
-  }
-  ci = Instance(control);
-  ci->Header.Int1 = int1;
-  ci->Header.Int2 = int2;
-  ci->Header.Double1 = double1;
-  ci->Header.Double2 = double2;
-  ci->CancelFlag = cancel;
-}
-
 int OpenVolume(host::ControlHandle control) {
   if (Instance(control)->VolumeHandle != -1) return ReportFailure(control, kErrorBadBackupHandle);
   if (!FindVolumeFile(control)) return ReportFailure(control, kErrorNoBackupFile);
@@ -117,19 +86,9 @@ int OpenVolume(host::ControlHandle control) {
   uint16_t fault = HeaderFault(Instance(control));
   if (fault != 0) return Reject(control, fault, dataTaken && Instance(control)->Action != 2);
 
-  RaiseCheckUser(control);
+  if (!RaiseCheckUser(control)) return Reject(control, 0, false);
   ci = Instance(control);
-  if (ci->CancelFlag != 0) return Reject(control, 0, false);
   ci->BackupRead = Grown(ci->BackupRead, kVolumeHeaderSize);
-  return 1;
-}
-
-int CloseVolume(host::ControlHandle control) {
-  ControlInstance* ci = Instance(control);
-  if (ci->VolumeHandle == -1) return 1;
-  uint16_t error = platform::DosClose(ci->VolumeHandle);
-  ci->VolumeHandle = -1;
-  if (error != 0) return ReportFailure(control, kErrorCloseBackupFile);
   return 1;
 }
 

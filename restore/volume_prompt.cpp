@@ -1,6 +1,6 @@
 // volume_prompt.cpp: AskForVolume, a disk prompt shown until the volume on the disk is taken.
-#include "control/events.h"
-#include "control/instance.h"
+#include "run/events.h"
+#include "run/instance.h"
 #include "restore/restore.h"
 
 namespace keepsake {

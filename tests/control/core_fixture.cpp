@@ -1,8 +1,9 @@
 // core_fixture.cpp: the test model and the host it runs in.
 #include "tests/control/core_fixture.h"
 
-#include "control/events.h"
-#include "control/module_instance.h"
+#include "control/model.h"
+#include "run/events.h"
+#include "run/module_instance.h"
 #include "resources/resources.h"
 
 namespace keepsake {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/instance.h"
+#include "run/instance.h"
 #include "host/application.h"
 #include "platform/machine.h"
 

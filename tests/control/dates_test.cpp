@@ -1,7 +1,7 @@
 // DOS dates and times, unpacked and shown in the control's language.
 #include <gtest/gtest.h>
 
-#include "control/dates.h"
+#include "run/dates.h"
 #include "tests/control/core_fixture.h"
 
 namespace keepsake {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "control/drives.h"
+#include "run/drives.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 

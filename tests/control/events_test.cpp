@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "control/events.h"
-#include "control/paths.h"
+#include "control/model.h"
+#include "run/events.h"
+#include "run/paths.h"
 #include "platform/platform.h"
 #include "tests/control/core_fixture.h"
 

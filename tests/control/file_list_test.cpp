@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "control/file_list.h"
+#include "run/file_list.h"
 #include "platform/platform.h"
 #include "tests/control/core_fixture.h"
 

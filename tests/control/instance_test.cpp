@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "control/file_list.h"
-#include "control/paths.h"
+#include "run/file_list.h"
+#include "run/paths.h"
 #include "platform/platform.h"
 #include "tests/control/core_fixture.h"
 

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "control/entries.h"
-#include "control/events.h"
+#include "control/model.h"
+#include "run/events.h"
 #include "control/module_state.h"
 #include "platform/platform.h"
 #include "tests/rig/rig.h"

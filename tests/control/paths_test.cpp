@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "control/paths.h"
+#include "run/paths.h"
 #include "tests/control/core_fixture.h"
 
 namespace keepsake {

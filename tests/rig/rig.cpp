@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "control/entries.h"
-#include "control/events.h"
+#include "control/model.h"
+#include "run/events.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;

@@ -51,7 +51,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/instance.h"
+#include "run/instance.h"
 #include "host/application.h"
 #include "platform/machine.h"
 

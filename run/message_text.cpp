@@ -1,12 +1,12 @@
 // message_text.cpp: message texts from the module's string table.
-#include "control/message_text.h"
+#include "run/message_text.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "control/events.h"
-#include "control/instance.h"
-#include "control/module_instance.h"
+#include "run/events.h"
+#include "run/instance.h"
+#include "run/module_instance.h"
 #include "platform/platform.h"
 
 namespace keepsake {

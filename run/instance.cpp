@@ -1,10 +1,10 @@
 // instance.cpp: freeing the control's string properties and what the destroy message
 // releases.
-#include "control/instance.h"
+#include "run/instance.h"
 
 #include <cstring>
 
-#include "control/file_list.h"
+#include "run/file_list.h"
 
 namespace keepsake {
 

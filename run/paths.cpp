@@ -1,9 +1,9 @@
 // paths.cpp: DOS path splitting and joining, and the path properties of the record.
-#include "control/paths.h"
+#include "run/paths.h"
 
 #include <cstring>
 
-#include "control/instance.h"
+#include "run/instance.h"
 
 namespace keepsake {
 

@@ -1,5 +1,5 @@
 // module_instance.cpp: the library's instance handle, module-wide as the library is.
-#include "control/module_instance.h"
+#include "run/module_instance.h"
 
 namespace keepsake {
 

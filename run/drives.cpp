@@ -1,5 +1,5 @@
 // drives.cpp: drive checks on the DOS services.
-#include "control/drives.h"
+#include "run/drives.h"
 
 #include "platform/platform.h"
 

@@ -1,10 +1,10 @@
 // file_list.cpp: the file list, an array of far pointers to fixed 154-byte entries.
-#include "control/file_list.h"
+#include "run/file_list.h"
 
 #include <cstring>
 
-#include "control/dates.h"
-#include "control/instance.h"
+#include "run/dates.h"
+#include "run/instance.h"
 #include "platform/platform.h"
 
 namespace keepsake {
@@ -167,6 +167,11 @@ int32_t SetFileListRestore(host::ControlHandle control, uint16_t property,
   }
   entry->Restore = v;
   return 0;
+}
+
+FileEntry* AppendFileEntry(host::ControlHandle control) {
+  if (AddFileEntry(control, "") != 0) return nullptr;
+  return FileListEntry(control, static_cast<uint16_t>(Instance(control)->FileListCount - 1));
 }
 
 }  // namespace keepsake

@@ -16,21 +16,12 @@
 
 #include "format/file_entry.h"
 #include "host/host.h"
+#include "keepsake.h"
 
 namespace keepsake {
 
 inline constexpr uint16_t kFileListStep = 100;          // slots added per growth
-inline constexpr uint16_t kFileListMaxEntries = 16300;  // the array stays below 64K
-
-// Positions of the array properties in the control's property list.
-inline constexpr uint16_t kPropFileListPath = 41;
-inline constexpr uint16_t kPropFileListDate = 42;
-inline constexpr uint16_t kPropFileListTime = 43;
-inline constexpr uint16_t kPropFileListSize = 44;
-inline constexpr uint16_t kPropFileListAttribut = 45;
-inline constexpr uint16_t kPropFileListCompressedSize = 46;
-inline constexpr uint16_t kPropFileListDiskNumber = 47;
-inline constexpr uint16_t kPropFileListRestore = 48;
+inline constexpr uint16_t kFileListMaxEntries = kMaxFiles;  // the array stays below 64K
 
 // Appends a zero-filled entry whose Path is text (an empty text for the restore runs, which
 // then copy a stored FileEntry over it) and sets SelectedFiles to the new FileListCount.
@@ -41,6 +32,10 @@ inline constexpr uint16_t kPropFileListRestore = 48;
 //   when memory runs out: the list stays consistent, a grown array is kept and the count
 //   is unchanged.
 int32_t AddFileEntry(host::ControlHandle control, const char* text);
+
+// Appends an empty entry and gives its address, or nullptr when the list cannot grow (out
+// of memory, or full). Nothing is reported: a restore run then ends without a message.
+FileEntry* AppendFileEntry(host::ControlHandle control);
 
 // Frees every entry and the array; FileListItems 0, FileListCapacity 0, FileListCount 0.
 // SelectedFiles and BackupSize are left as they are. Safe on an empty list.

@@ -1,9 +1,9 @@
 // dates.cpp: DOS packed dates and times, unpacked and shown in the control's language.
-#include "control/dates.h"
+#include "run/dates.h"
 
 #include <cstdio>
 
-#include "control/instance.h"
+#include "run/instance.h"
 
 namespace keepsake {
 
