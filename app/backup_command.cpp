@@ -9,6 +9,7 @@
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/session.h"
+#include "keepsake.h"
 #include "app/terminal.h"
 
 namespace fs = std::filesystem;
@@ -81,9 +82,9 @@ int BackupCommand(const Options& options) {
   control.Set("BackupStartPath", session.StartPath(name));
   for (const BackupFile& file : list.files) control.AddItem(file.stored);
 
-  int16_t result = session.Run(1);
+  int16_t result = session.Run(keepsake::kActionBackup);
   int lastDisk = control.GetNumber("DiskNumber");
-  if (result == -1) {
+  if (result == keepsake::kResultDone) {
     if (!options.disks.pile.empty()) SettleOlderDisks(options, name, lastDisk);
     if (!options.quiet)
       std::printf("%s\n", Fill(Msg::BackupDone, {Grouped(list.files.size()), Grouped(list.total),

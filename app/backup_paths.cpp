@@ -12,15 +12,16 @@
 
 #include "app/messages.h"
 #include "app/progress.h"
+#include "keepsake.h"
 
 namespace fs = std::filesystem;
 
 namespace app {
 namespace {
 
-constexpr size_t kMaxStoredPath = 127;
-constexpr size_t kMaxFiles = 16300;
-constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+using keepsake::kMaxFiles;
+using keepsake::kMaxStoredPath;
+constexpr uint64_t kFourGiB = keepsake::kMaxSetBytes + 1;
 
 std::string Folded(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -9,6 +9,7 @@
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/session.h"
+#include "keepsake.h"
 #include "app/terminal.h"
 
 namespace app {
@@ -150,7 +151,7 @@ int ListCommand(const Options& options) {
   Session session(options, *disks, std::filesystem::current_path(error).string());
   host::Control& control = session.Control();
   control.Set("BackupStartPath", session.StartPath(name));
-  if (session.Run(4) != 1) {
+  if (session.Run(keepsake::kActionReadCatalogue) != keepsake::kResultCatalogueRead) {
     if (Interrupted())
       SayError(Text(Msg::Interrupted));
     else if (session.errorsReported == 0 && !session.gaveUp)

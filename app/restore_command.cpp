@@ -15,32 +15,13 @@
 #include "app/session.h"
 #include "app/stored_paths.h"
 #include "app/terminal.h"
+#include "keepsake.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
 namespace app {
 namespace {
-
-constexpr uint16_t kTextExists = 24;
-constexpr uint16_t kTextCannotCreate = 18;
-
-// The control's date and time texts as DOS packs them.
-uint16_t PackedDate(const std::string& text) {
-  unsigned a = 0, b = 0, year = 1980;
-  bool german = text.size() > 2 && text[2] == '.';
-  if (std::sscanf(text.c_str(), german ? "%u.%u.%u" : "%u/%u/%u", &a, &b, &year) != 3) return 0;
-  unsigned day = german ? a : b;
-  unsigned month = german ? b : a;
-  if (year < 1980) return 0;
-  return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
-}
-
-uint16_t PackedTime(const std::string& text) {
-  unsigned hour = 0, minute = 0, second = 0;
-  if (std::sscanf(text.c_str(), "%u:%u:%u", &hour, &minute, &second) != 3) return 0;
-  return static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2);
-}
 
 class RestoreRun {
  public:
@@ -61,12 +42,12 @@ class RestoreRun {
   int Run(const std::string& name) {
     control_.Set("BackupStartPath", session_.StartPath(name));
     bool chosen = !patterns_.Empty();
-    int16_t result = session_.Run(chosen ? 3 : 2);
+    int16_t result = session_.Run(chosen ? keepsake::kActionRestoreSelected : keepsake::kActionRestoreAll);
     if (verify_) {
       files_ = std::max(files_, static_cast<int>(control_.GetNumber("FileNums")));
       bytes_ = Unsigned(control_, "BackupWritten");
     }
-    bool done = result == -1;
+    bool done = result == keepsake::kResultDone;
     if (done && !verify_) done = RestoreUnwritten(name, chosen);
     for (const std::string& pattern : chose_ ? patterns_.Unused() : std::vector<std::string>{}) {
       SayError(Fill(Msg::NotInSet, {pattern}));
@@ -145,7 +126,7 @@ class RestoreRun {
       int all = control_.GetNumber("FileNums");
       if (met >= all) return true;
       control_.Set("BackupStartPath", session_.StartPath(name));
-      if (session_.Run(4) != 1) return false;
+      if (session_.Run(keepsake::kActionReadCatalogue) != keepsake::kResultCatalogueRead) return false;
       for (int i = met; i < all; ++i) unwritten_.push_back(i);
     }
     for (int i : unwritten_)
@@ -162,19 +143,22 @@ class RestoreRun {
     }
     const char* path = placement.dosPath.c_str();
     if (platform::DosFileExists(path) && !options_.overwrite &&
-        OnExisting(session_.ControlText(kTextExists, placement.dosPath), placement.dosPath) != Answer::Yes)
+        OnExisting(session_.ControlText(keepsake::kErrorFileExists, placement.dosPath), placement.dosPath) != Answer::Yes)
       return;
     int16_t handle = -1;
     if (uint16_t dosError = platform::DosCreate(path, &handle); dosError != 0) {
-      SayError(session_.ControlText(kTextCannotCreate, "") +
+      SayError(session_.ControlText(keepsake::kErrorCreateFile, "") +
                Fill(Msg::DosError, {std::to_string(dosError)}) + ": " +
                Fill(Msg::ConcernsFile, {stored}));
       ++unrestored_;
       return;
     }
-    if (!options_.ignoreTimestamp)
-      platform::DosSetFileDateTime(handle, PackedDate(control_.GetString("FileListDate", entry)),
-                                   PackedTime(control_.GetString("FileListTime", entry)));
+    uint16_t date = 0, time = 0;
+    if (!options_.ignoreTimestamp &&
+        keepsake::DosDateFromText(control_.GetString("FileListDate", entry).c_str(),
+                                  static_cast<int16_t>(options_.language), &date) &&
+        keepsake::DosTimeFromText(control_.GetString("FileListTime", entry).c_str(), &time))
+      platform::DosSetFileDateTime(handle, date, time);
     platform::DosClose(handle);
     ++files_;
   }

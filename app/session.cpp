@@ -13,21 +13,19 @@
 namespace app {
 namespace {
 
-constexpr int16_t kLastError = 34;
-constexpr int16_t kWrongDisk = 19;  // its text ends with the disk number
-constexpr int16_t kFromCurrentSet = 13;
-constexpr uint16_t kPromptDisk = 101;
-constexpr uint16_t kPromptLastDisk = 102;
+using keepsake::Concerns;
 
-bool Among(int16_t index, std::initializer_list<int16_t> set) {
-  return std::find(set.begin(), set.end(), index) != set.end();
-}
-
-// Error numbers by what they concern: the volume on a disk, a file, or both.
 bool ConcernsDisk(int16_t index) {
-  return Among(index, {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 31, 32, 33});
+  Concerns concerns = keepsake::ErrorInfo(static_cast<uint16_t>(index)).concerns;
+  return concerns == Concerns::Volume || concerns == Concerns::VolumeAndFile;
 }
-bool ConcernsFile(int16_t index) { return Among(index, {3, 17, 18, 20, 21, 22, 28, 29, 33}); }
+bool ConcernsFile(int16_t index) {
+  Concerns concerns = keepsake::ErrorInfo(static_cast<uint16_t>(index)).concerns;
+  return concerns == Concerns::File || concerns == Concerns::VolumeAndFile;
+}
+bool IsSetQuestion(int16_t index) {
+  return index == keepsake::kErrorDiskOfOtherBackup || index == keepsake::kErrorBackupFileExists;
+}
 
 // Str1 of the user data as text: up to its first zero byte.
 std::string UserText(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
@@ -69,7 +67,7 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
   control_->On("ErrorQuery", [this](host::EventArgs& e) {
     int16_t index = e.Integer("ErrIndex");
     int16_t box = e.Integer("MsgBoxChoice");
-    if (box == platform::kMbYesNoCancel || box == platform::kMbYesNo)
+    if (box == keepsake::kBoxYesNoCancel || box == keepsake::kBoxYesNo)
       e.SetInteger("MsgBoxChoice", OnQuestion(index, e.String("ErrMsg")));
     else
       OnError(index, e.String("ErrMsg"), e.Integer("DosError"));
@@ -90,7 +88,7 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
       return;
     }
     ProgressFigures figures;
-    bool backup = action_ == 1;
+    bool backup = action_ == keepsake::kActionBackup;
     figures.disk = control_->GetNumber(backup ? "WrongDiskNumber" : "DiskNumber");
     figures.file = control_->GetString("FilePath");
     figures.done = Unsigned(*control_, backup ? "BackupRead" : "BackupWritten");
@@ -136,7 +134,7 @@ std::string Session::Concerns(int16_t index) {
     std::string file = control_->GetString("FilePath");
     if (!file.empty()) parts = Fill(Msg::ConcernsFile, {file});
   }
-  if (index == 34) {
+  if (keepsake::ErrorInfo(static_cast<uint16_t>(index)).concerns == Concerns::ListEntry) {
     int32_t entry = control_->GetNumber("FileListIndex");
     if (entry >= 0 && entry < control_->GetNumber("FileListCount"))
       parts = Fill(Msg::ConcernsFile, {control_->GetString("FileListPath", entry)});
@@ -160,7 +158,7 @@ void Session::OnError(int16_t index, const std::string& text, int16_t dosError) 
   std::string concerns = index > 0 ? Concerns(index) : "";
   if (!concerns.empty()) line += ": " + concerns;
   // With --overwrite the older volume behind this error may go; said only if it stays.
-  if (index == kFromCurrentSet && action_ == 1 && options_.overwrite && !disks_.Person()) {
+  if (index == keepsake::kErrorDiskOfCurrentBackup && action_ == keepsake::kActionBackup && options_.overwrite && !disks_.Person()) {
     heldError_ = line;
     return;
   }
@@ -168,11 +166,11 @@ void Session::OnError(int16_t index, const std::string& text, int16_t dosError) 
 }
 
 int16_t Session::OnQuestion(int16_t index, const std::string& text) {
-  if (index == 14 || index == 7) {
+  if (IsSetQuestion(index)) {
     lastErrorIndex_ = index;
     return static_cast<int16_t>(options_.overwrite ? Answer::Yes : Answer::No);
   }
-  if (index == 24 && overwriteQuestion) return static_cast<int16_t>(overwriteQuestion(text));
+  if (index == keepsake::kErrorFileExists && overwriteQuestion) return static_cast<int16_t>(overwriteQuestion(text));
   return static_cast<int16_t>(Answer::No);
 }
 
@@ -186,7 +184,8 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
   int number = request.last ? disks_.LastNumber() : request.number;
   // A pile disk that the run has not written yet cannot hold a volume of this run: the
   // volume is an older set's that drew the same identifier.
-  bool olderSameId = again && action_ == 1 && lastErrorIndex_ == kFromCurrentSet;
+  bool olderSameId =
+      again && action_ == keepsake::kActionBackup && lastErrorIndex_ == keepsake::kErrorDiskOfCurrentBackup;
   if (olderSameId && options_.overwrite && !disks_.Person() &&
       clearedDisks_.insert(number).second && disks_.RemoveOlderVolume(number))
     again = false;
@@ -196,18 +195,18 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
     std::string disk = std::to_string(number);
     std::string where = disks_.Where(number);
     SayError(Fill(Msg::DiskRefused, {where.empty() ? disk : disk + " (" + where + ")"}));
-    if ((lastErrorIndex_ == 14 || lastErrorIndex_ == 7) && !options_.overwrite)
+    if (IsSetQuestion(lastErrorIndex_) && !options_.overwrite)
       Say(Text(Msg::OverwriteHint));
     if (olderSameId && !options_.overwrite) Say(Text(Msg::SameIdentifier));
-    if (request.last && lastErrorIndex_ == kWrongDisk) Say(Text(Msg::NoCatalogue));
+    if (request.last && lastErrorIndex_ == keepsake::kErrorWrongDiskNumber) Say(Text(Msg::NoCatalogue));
     gaveUp = true;
     return false;
   }
   haveRequest_ = true;
   lastRequest_ = request;
   std::string prompt = !boxText.empty() ? boxText
-                       : request.last   ? ControlText(kPromptLastDisk, "")
-                                        : ControlText(kPromptDisk, std::to_string(request.number));
+                       : request.last   ? ControlText(keepsake::kPromptLastDisk, "")
+                                        : ControlText(keepsake::kPromptNextDisk, std::to_string(request.number));
   if (!boxText.empty() && !disks_.Person() && !options_.quiet) Say("[KEEPSAKE] " + boxText);
   if (!disks_.Insert(machine_, request, prompt)) {
     if (disks_.Person()) Say(Text(Msg::Cancelled));
@@ -221,12 +220,15 @@ int16_t Session::OnMessageBox(const std::string& text, uint16_t type) {
   if (type == platform::kMbOkCancel) {
     // The only boxes with OK and Cancel are the disk prompts. While a catalogue run has
     // not accepted a volume yet, the prompt is the one for the last disk.
-    bool last = (action_ == 3 || action_ == 4) && !volumeAccepted_;
+    bool last = (action_ == keepsake::kActionRestoreSelected || action_ == keepsake::kActionReadCatalogue) &&
+                !volumeAccepted_;
     DiskRequest request{last, last ? 0 : static_cast<int>(control_->GetNumber("DiskNumber"))};
     return OnDiskPrompt(request, text) ? platform::kIdOk : platform::kIdCancel;
   }
   if (type == platform::kMbYesNoCancel || type == platform::kMbYesNo) {
-    int16_t answer = OnQuestion(action_ == 1 ? 14 : 24, text);
+    int16_t answer = OnQuestion(action_ == keepsake::kActionBackup ? keepsake::kErrorDiskOfOtherBackup
+                                                                  : keepsake::kErrorFileExists,
+                                text);
     if (type == platform::kMbYesNo && answer == static_cast<int16_t>(Answer::Cancel))
       return platform::kIdNo;
     return answer;
@@ -236,18 +238,19 @@ int16_t Session::OnMessageBox(const std::string& text, uint16_t type) {
 }
 
 int16_t Session::ErrorNumberOf(const std::string& text) const {
-  for (int16_t index = 1; index <= kLastError; ++index) {
+  for (int16_t index = keepsake::kFirstError; index <= keepsake::kLastError; ++index) {
     std::string known = ControlText(static_cast<uint16_t>(index), "");
     if (known.empty()) continue;
-    if (text == known || (index == kWrongDisk && text.rfind(known, 0) == 0)) return index;
+    if (text == known || (index == keepsake::kErrorWrongDiskNumber && text.rfind(known, 0) == 0)) return index;
   }
   return 0;
 }
 
 std::string Session::ControlText(uint16_t id, const std::string& fill) const {
   char text[100];
-  uint16_t number = static_cast<uint16_t>(id + 1000 * static_cast<int>(options_.language));
-  if (platform::LoadString(library_->Instance(), number, text, sizeof text) <= 0) return fill;
+  uint16_t number = keepsake::TextNumber(id, static_cast<int16_t>(options_.language));
+  if (number == 0 || platform::LoadString(library_->Instance(), number, text, sizeof text) <= 0)
+    return fill;
   std::string filled = text;
   for (const char* placeholder : {"%s", "%u"})
     if (size_t at = filled.find(placeholder); at != std::string::npos) filled.replace(at, 2, fill);

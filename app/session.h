@@ -24,12 +24,17 @@
 #include "app/disks.h"
 #include "app/options.h"
 #include "host/application.h"
+#include "keepsake.h"
 #include "platform/machine.h"
 
 namespace app {
 
 // How the program answers the control's questions.
-enum class Answer : int16_t { Yes = 6, No = 7, Cancel = 2 };
+enum class Answer : int16_t {
+  Yes = keepsake::kAnswerYes,
+  No = keepsake::kAnswerNo,
+  Cancel = keepsake::kAnswerCancel
+};
 
 class Session {
  public:
