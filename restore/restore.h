@@ -62,6 +62,10 @@ void RestoreFromCatalogue(host::ControlHandle control);
 // BackupStartPath is too long to be a DOS path), else 1.
 int ResetRestoreRun(host::ControlHandle control);
 
+// ResetRestoreRun, then, when buffers is true (Actions 2 and 3), ObtainRunBuffers. 1 when
+// the run may go on.
+int StartRestoreRun(host::ControlHandle control, bool buffers);
+
 // Looks in BackupDrive + BackupDir for the first normal file named BackupName with any
 // extension. Sets WrongDiskNumber to the leading decimal digits of its extension (0 when
 // there are none, and when nothing is found) and, when found, BackupPath..BackupExt from
@@ -88,6 +92,10 @@ int OpenVolume(host::ControlHandle control);
 // and again with the same DiskNumber, until a volume is accepted (1) or the prompt or
 // CheckUser is cancelled (0, CancelFlag 1). Every refusal has been reported by OpenVolume.
 int AskForVolume(host::ControlHandle control, uint16_t prompt);
+
+// The move to another disk: closes the open volume (error 5 ends it with 0), sets
+// DiskNumber to disk and calls AskForVolume with prompt 101.
+int ChangeDisk(host::ControlHandle control, int16_t disk);
 
 // Reads the FileRecord at the volume's read position. Its continuation word must equal
 // FileContinues (else 17). A continuation record must repeat run->FirstEntry byte for byte

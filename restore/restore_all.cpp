@@ -1,7 +1,10 @@
-// restore_all.cpp: RestoreAll, Action 2: every file of the set, volume after volume.
-#include "run/events.h"
-#include "run/instance.h"
+// restore_all.cpp: RestoreAll, Action 2.
+//
+// A full restore's shape: start (reset, buffers); then disk after disk from disk 1: ask for
+// it and open its volume, restore piece after piece (the record, the data) until the
+// volume ends inside a file, the set's last byte is restored, or a step fails; the run end.
 #include "restore/restore.h"
+#include "run/instance.h"
 #include "run/run_kit.h"
 
 namespace keepsake {
@@ -25,16 +28,10 @@ static void RestoreVolume(host::ControlHandle control, RestoreRun* run) {
 
 void RestoreAll(host::ControlHandle control) {
   RestoreRun run{};
-  if (!ResetRestoreRun(control)) return;
-  if (!ObtainRunBuffers(control)) return;
-  for (;;) {
-    ControlInstance* ci = Instance(control);
-    if (ci->VolumeHandle == -1) {
-      ci->DiskNumber = static_cast<int16_t>(ci->DiskNumber + 1);
-      if (!AskForVolume(control, kPromptNextDisk)) break;
-    }
+  if (!StartRestoreRun(control, true)) return;
+  while (ChangeDisk(control, static_cast<int16_t>(Instance(control)->DiskNumber + 1))) {
     RestoreVolume(control, &run);
-    ci = Instance(control);
+    const ControlInstance* ci = Instance(control);
     if (ci->CancelFlag != 0 || ci->DoneFlag != 0) break;
   }
   EndRun(control, CloseFirst::Volume);

@@ -1,24 +1,29 @@
 // restore_catalogue.cpp: RestoreFromCatalogue, Actions 3 (restore the chosen files) and 4
 // (read the catalogue only).
+//
+// A chosen restore's shape: start (reset, buffers); ask for the last disk and read its
+// catalogue into the file list; let the application choose; then, chosen file after chosen
+// file in list order, go to the disk that holds its first record, seek to it and restore
+// its pieces (the record, the data), on the next disks when the file continues there; the
+// run end. Action 4 stops after the catalogue.
 #include "codec/buffers.h"
-#include "run/events.h"
-#include "run/file_list.h"
-#include "run/instance.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
+#include "run/file_list.h"
+#include "run/instance.h"
 #include "run/run_kit.h"
 
 namespace keepsake {
 
 // Restores chosen entries from the open volume, from FileListIndex on, until every entry
-// is done (DoneFlag), a step fails (CancelFlag), or another disk is needed: DiskNumber then
-// names it (unchanged when the seek to a record failed, so the same disk comes again).
-static void RestoreChosen(host::ControlHandle control, RestoreRun* run) {
+// is done (DoneFlag), a step fails (CancelFlag), or another disk is needed: the result
+// names it (the same disk again when the seek to a record failed).
+static int16_t RestoreChosen(host::ControlHandle control, RestoreRun* run) {
   for (;;) {
     ControlInstance* ci = Instance(control);
     if (ci->FileListIndex >= ci->FileListCount) {
       ci->DoneFlag = 1;
-      return;
+      return 0;
     }
     if (ci->FileContinues == 0) {
       const FileEntry* entry = FileListEntry(control, static_cast<uint16_t>(ci->FileListIndex));
@@ -29,25 +34,23 @@ static void RestoreChosen(host::ControlHandle control, RestoreRun* run) {
         continue;
       }
       if (entry->FirstRecordDisk != static_cast<uint16_t>(ci->WrongDiskNumber)) {
-        ci->DiskNumber = static_cast<int16_t>(entry->FirstRecordDisk);
-        return;
+        return static_cast<int16_t>(entry->FirstRecordDisk);
       }
       auto offset = static_cast<uint32_t>(entry->FirstRecordOffset);
-      if (platform::DosSeek(ci->VolumeHandle, offset) != 0) return;
+      if (platform::DosSeek(ci->VolumeHandle, offset) != 0) return ci->DiskNumber;
     }
     if (!ReadFileRecord(control, run) || !ExtractFileData(control)) {
       Instance(control)->CancelFlag = 1;
-      return;
+      return 0;
     }
     ci = Instance(control);
     if (ci->FileContinues == 0) {
       ci->FileListIndex = static_cast<int16_t>(ci->FileListIndex + 1);
     } else if (ci->BackupWritten == ci->BackupSize) {
       ci->DoneFlag = 1;
-      return;
+      return 0;
     } else {
-      ci->DiskNumber = static_cast<int16_t>(ci->DiskNumber + 1);
-      return;
+      return static_cast<int16_t>(ci->DiskNumber + 1);
     }
   }
 }
@@ -60,25 +63,24 @@ static void ReadCatalogueOnly(host::ControlHandle control) {
 
 void RestoreFromCatalogue(host::ControlHandle control) {
   RestoreRun run{};
-  if (!ResetRestoreRun(control)) return;
-  if (Instance(control)->Action == 4) {
+  bool chosen = Instance(control)->Action == kActionRestoreSelected;
+  if (!StartRestoreRun(control, chosen)) return;
+  if (!chosen) {
     ReadCatalogueOnly(control);
     return;
   }
-  if (!ObtainRunBuffers(control)) return;
   if (!ReadLastDisk(control) || !AskRestoreList(control)) {
     CloseVolume(control);
     ReleaseCodecBuffers(&Instance(control)->Buffers);
-    Instance(control)->Result = 0;
+    Instance(control)->Result = kResultNotDone;
     return;
   }
   Instance(control)->FileListIndex = 0;
   for (;;) {
-    RestoreChosen(control, &run);
-    ControlInstance* ci = Instance(control);
+    int16_t disk = RestoreChosen(control, &run);
+    const ControlInstance* ci = Instance(control);
     if (ci->CancelFlag != 0 || ci->DoneFlag != 0) break;
-    if (!CloseVolume(control)) break;
-    if (!AskForVolume(control, kPromptNextDisk)) break;
+    if (!ChangeDisk(control, disk)) break;
   }
   EndRun(control, CloseFirst::Volume);
 }

@@ -1,16 +1,46 @@
-// volume_open.cpp: OpenVolume and CloseVolume, the checks of a volume on the inserted disk.
+// volume.cpp: the volume of the disk in the drive: found by its name, opened and checked,
+// and the disk prompt shown until one is taken.
 #include <cstddef>
+#include <cstdint>
 
+#include "format/volume_header.h"
+#include "format/volume_name.h"
+#include "platform/platform.h"
+#include "restore/restore.h"
 #include "run/dates.h"
 #include "run/events.h"
 #include "run/instance.h"
 #include "run/paths.h"
-#include "format/volume_header.h"
-#include "platform/platform.h"
-#include "restore/restore.h"
 #include "run/run_kit.h"
 
 namespace keepsake {
+
+int FindVolumeFile(host::ControlHandle control) {
+  Instance(control)->WrongDiskNumber = 0;
+  char drive[kPathPartSize];
+  char dir[kPathPartSize];
+  char name[kPathPartSize];
+  if (!CopyStringText(Instance(control)->BackupDrive, drive, sizeof drive) ||
+      !CopyStringText(Instance(control)->BackupDir, dir, sizeof dir) ||
+      !CopyStringText(Instance(control)->BackupName, name, sizeof name)) {
+    return 0;
+  }
+  char pattern[kJoinedPathSize];
+  if (!JoinPath(drive, dir, name, "*", pattern, sizeof pattern)) return 0;
+
+  // Mask 0: normal files only, no hidden, system or directory entries.
+  platform::FindData find{};
+  if (platform::DosFindFirst(pattern, 0, &find) != 0) return 0;
+
+  PathParts found;
+  SplitPath(find.name, &found);
+  Instance(control)->WrongDiskNumber = static_cast<int16_t>(DiskNumberFromExtension(found.Ext));
+  char path[kJoinedPathSize];
+  if (!JoinPath(drive, dir, found.Name, found.Ext, path, sizeof path)) return 0;
+  SetBackupProperties(control, path);
+  return 1;
+}
+
 
 // Refuses the volume that OpenVolume opened. A set whose data was just taken from it is
 // forgotten again, so that the next disk offered for the last one is judged afresh.
@@ -90,6 +120,25 @@ int OpenVolume(host::ControlHandle control) {
   ci = Instance(control);
   ci->BackupRead = Grown(ci->BackupRead, kVolumeHeaderSize);
   return 1;
+}
+
+
+int AskForVolume(host::ControlHandle control, uint16_t prompt) {
+  for (;;) {
+    if (!PromptForDisk(control, prompt)) {
+      Instance(control)->CancelFlag = 1;
+      return 0;
+    }
+    if (OpenVolume(control)) return 1;
+    if (Instance(control)->CancelFlag != 0) return 0;
+  }
+}
+
+
+int ChangeDisk(host::ControlHandle control, int16_t disk) {
+  if (!CloseVolume(control)) return 0;
+  Instance(control)->DiskNumber = disk;
+  return AskForVolume(control, kPromptNextDisk);
 }
 
 }  // namespace keepsake

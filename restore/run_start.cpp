@@ -1,4 +1,4 @@
-// run_reset.cpp: ResetRestoreRun, the first step of every restore run.
+// run_start.cpp: the first steps of every restore run: the reset, and the buffers.
 #include "run/drives.h"
 #include "run/events.h"
 #include "run/file_list.h"
@@ -34,6 +34,11 @@ int ResetRestoreRun(host::ControlHandle control) {
     return ReportFailure(control, kErrorBadBackupDrive);
   }
   return 1;
+}
+
+int StartRestoreRun(host::ControlHandle control, bool buffers) {
+  if (!ResetRestoreRun(control)) return 0;
+  return !buffers || ObtainRunBuffers(control) ? 1 : 0;
 }
 
 }  // namespace keepsake
