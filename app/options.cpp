@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/messages.h"
+#include "platform/machine.h"
 
 namespace app {
 namespace {
@@ -99,16 +100,10 @@ std::optional<int> Validate(Options& options, const Raw& raw) {
 }  // namespace
 
 bool ParseDiskSize(const std::string& text, uint64_t& bytes, int& floppy) {
-  static const struct {
-    const char* name;
-    uint64_t bytes;
-  } kPresets[] = {{"360K", 360 * 1024},      {"720K", 720 * 1024},
-                  {"1.2M", 1200 * 1024},     {"1.44M", 1440 * 1024},
-                  {"2.88M", 2880 * 1024}};
-  for (size_t i = 0; i < std::size(kPresets); ++i) {
-    if (text == kPresets[i].name) {
-      bytes = kPresets[i].bytes;
-      floppy = static_cast<int>(i);
+  for (const platform::FloppyPreset& preset : platform::kFloppyPresets) {
+    if (text == preset.name) {
+      bytes = preset.nominalBytes;
+      floppy = static_cast<int>(preset.kind);
       return true;
     }
   }

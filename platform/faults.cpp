@@ -6,17 +6,9 @@
 namespace platform {
 
 static const char* const kServiceNames[kServiceCount] = {
-    "OpenRead",      "OpenWrite",     "Create",       "Delete",
-    "FileExists",    "Read",          "Write",        "Close",
-    "Seek",          "Tell",          "SetFileDateTime",
-    "FindFirst",     "FindNext",      "GetDriveType", "GetCurrentDrive",
-    "SelectDrive",   "GetDiskFree",   "GetDate",      "GetTime",
-    "TimeSeconds",   "GlobalAlloc",   "GlobalLock",   "GlobalUnlock",
-    "GlobalReAlloc", "GlobalFree",    "LoadLibrary",  "GetProcAddress",
-    "FreeLibrary",   "LoadString",    "LoadBitmap",   "GetBitmapSize",
-    "DeleteObject",  "SetWindowPos",  "BeginPaint",   "EndPaint",
-    "CreateCompatibleDC", "DeleteDC", "SelectObject", "BitBlt",
-    "MessageBox",
+#define PLATFORM_SERVICE_NAME(name) #name,
+    PLATFORM_SERVICES(PLATFORM_SERVICE_NAME)
+#undef PLATFORM_SERVICE_NAME
 };
 
 const char* ServiceName(Service service) {

@@ -6,11 +6,11 @@ namespace platform {
 DiskGeometry FloppyGeometry(Floppy kind) {
   // Data clusters left after the boot sector, two FATs and the root directory.
   switch (kind) {
-    case Floppy::k360K: return {512, 2, 354};
-    case Floppy::k720K: return {512, 2, 713};
-    case Floppy::k1200K: return {512, 1, 2371};
-    case Floppy::k1440K: return {512, 1, 2847};
-    case Floppy::k2880K: return {512, 2, 2863};
+#define PLATFORM_FLOPPY_GEOMETRY(kind, name, bytes, sector, cluster, clusters) \
+  case Floppy::kind:                                                            \
+    return {sector, cluster, clusters};
+    PLATFORM_FLOPPIES(PLATFORM_FLOPPY_GEOMETRY)
+#undef PLATFORM_FLOPPY_GEOMETRY
   }
   return {};
 }

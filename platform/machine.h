@@ -46,7 +46,32 @@ struct DiskGeometry {
   uint64_t Bytes() const { return uint64_t{clusters} * ClusterBytes(); }
 };
 
-enum class Floppy { k360K, k720K, k1200K, k1440K, k2880K };
+// X(kind, name, nominal bytes, bytes per sector, sectors per cluster, data clusters): the
+// five floppies, with the data area of a freshly formatted FAT12 disk of each kind.
+#define PLATFORM_FLOPPIES(X)                   \
+  X(k360K, "360K", 360 * 1024, 512, 2, 354)    \
+  X(k720K, "720K", 720 * 1024, 512, 2, 713)    \
+  X(k1200K, "1.2M", 1200 * 1024, 512, 1, 2371) \
+  X(k1440K, "1.44M", 1440 * 1024, 512, 1, 2847) \
+  X(k2880K, "2.88M", 2880 * 1024, 512, 2, 2863)
+
+enum class Floppy {
+#define PLATFORM_FLOPPY_KIND(kind, name, bytes, sector, cluster, clusters) kind,
+  PLATFORM_FLOPPIES(PLATFORM_FLOPPY_KIND)
+#undef PLATFORM_FLOPPY_KIND
+};
+
+struct FloppyPreset {
+  Floppy kind;
+  const char* name;  // as a user names it: "1.44M"
+  uint64_t nominalBytes;
+};
+inline constexpr FloppyPreset kFloppyPresets[] = {
+#define PLATFORM_FLOPPY_PRESET(kind, name, bytes, sector, cluster, clusters) \
+  {Floppy::kind, name, bytes},
+    PLATFORM_FLOPPIES(PLATFORM_FLOPPY_PRESET)
+#undef PLATFORM_FLOPPY_PRESET
+};
 
 // The data area of a freshly formatted FAT12 floppy of that kind (1.44M: 2847 clusters of
 // 512 bytes, 1,457,664 bytes free).
@@ -73,17 +98,25 @@ Disk MountedMedium(std::string mountPoint, std::string label = "");
 
 // ---- Services (for counters and faults) -------------------------------------------------
 
+// X(name): every service that can be counted and failed, named as in platform.h without
+// its prefix.
+#define PLATFORM_SERVICES(X)                                                              \
+  X(OpenRead) X(OpenWrite) X(Create) X(Delete) X(FileExists)                              \
+  X(Read) X(Write) X(Close) X(Seek) X(Tell) X(SetFileDateTime)                            \
+  X(FindFirst) X(FindNext)                                                                \
+  X(GetDriveType) X(GetCurrentDrive) X(SelectDrive) X(GetDiskFree)                        \
+  X(GetDate) X(GetTime) X(TimeSeconds)                                                    \
+  X(GlobalAlloc) X(GlobalLock) X(GlobalUnlock) X(GlobalReAlloc) X(GlobalFree)             \
+  X(LoadLibrary) X(GetProcAddress) X(FreeLibrary) X(LoadString)                           \
+  X(LoadBitmap) X(GetBitmapSize) X(DeleteObject)                                          \
+  X(SetWindowPos) X(BeginPaint) X(EndPaint) X(CreateCompatibleDC) X(DeleteDC)             \
+  X(SelectObject) X(BitBlt)                                                               \
+  X(MessageBox)
+
 enum class Service : uint8_t {
-  OpenRead, OpenWrite, Create, Delete, FileExists,
-  Read, Write, Close, Seek, Tell, SetFileDateTime,
-  FindFirst, FindNext,
-  GetDriveType, GetCurrentDrive, SelectDrive, GetDiskFree,
-  GetDate, GetTime, TimeSeconds,
-  GlobalAlloc, GlobalLock, GlobalUnlock, GlobalReAlloc, GlobalFree,
-  LoadLibrary, GetProcAddress, FreeLibrary, LoadString,
-  LoadBitmap, GetBitmapSize, DeleteObject,
-  SetWindowPos, BeginPaint, EndPaint, CreateCompatibleDC, DeleteDC, SelectObject, BitBlt,
-  MessageBox,
+#define PLATFORM_SERVICE_ENUM(name) name,
+  PLATFORM_SERVICES(PLATFORM_SERVICE_ENUM)
+#undef PLATFORM_SERVICE_ENUM
   kCount
 };
 inline constexpr size_t kServiceCount = static_cast<size_t>(Service::kCount);
