@@ -2,10 +2,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include "platform/platform.h"
 #include "tests/backup/backup_fixture.h"
 
 namespace keepsake::testing {
@@ -278,6 +280,67 @@ INSTANTIATE_TEST_SUITE_P(Space, CatalogueSpace,
                          ::testing::Values(CatalogueCase{"Fits", 130, false},
                                            CatalogueCase{"OwnDisk", 129, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The two free-space margins at the byte, on disks of one-byte clusters: a block is written
+// only with 32767 bytes free before it, and the catalogue stays on the last data disk only
+// with its own size and 32767 more free behind the last end-of-file marker.
+struct MarginCase {
+  const char* name;
+  uint32_t freeBytes;  // of disk 1
+  const char* file;    // A.TXT of 10 bytes, or an empty E.TXT
+  bool onDiskOne;      // the block (for A.TXT), the catalogue (for E.TXT)
+};
+
+class Margins : public SmallDisks, public ::testing::WithParamInterface<MarginCase> {};
+
+TEST_P(Margins, HoldAtTheByte) {
+  const MarginCase& test = GetParam();
+  int disk = AddExactDisk(test.freeBytes, 1);
+  AddDisk(65536);
+  rig.On("GetNextDisk", [&](host::EventArgs&, int nth) { rig.Insert(nth == 1 ? disk : 2); });
+  bool empty = std::string(test.file) == "E.TXT";
+  Prepare({{test.file, empty ? "" : "0123456789"}});
+  EXPECT_EQ(Backup(), -1);
+  EXPECT_TRUE(Errors().empty());
+  Volume first = VolumeOn(disk, 1);
+  ASSERT_EQ(first.pieces.size(), 1u);
+  if (empty) {
+    EXPECT_EQ(first.header.CatalogueOffset != 0, test.onDiskOne);
+    EXPECT_EQ(first.pieces[0].end, PieceEnd::EndOfFile);
+  } else {
+    // Behind its block the disk is below the margin either way: the end-of-file marker
+    // goes onto disk 2.
+    EXPECT_EQ(first.pieces[0].lengths.size(), test.onDiskOne ? 1u : 0u);
+    EXPECT_EQ(first.pieces[0].end, PieceEnd::EndOfVolume);
+  }
+  ExpectNothingOpen();
+}
+
+// Header 140 and record 154 leave freeBytes - 294 before the first block; behind an empty
+// file's end-of-file marker, freeBytes - 296 must reach 152 + 32767.
+INSTANTIATE_TEST_SUITE_P(Bytes, Margins,
+                         ::testing::Values(MarginCase{"BlockFits", 294 + 32767, "A.TXT", true},
+                                           MarginCase{"BlockWaits", 294 + 32766, "A.TXT", false},
+                                           MarginCase{"CatalogueFits", 296 + 152 + 32767, "E.TXT", true},
+                                           MarginCase{"CatalogueMoves", 296 + 152 + 32766, "E.TXT", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The close of the last volume at the run's end is the last word on the set: when it
+// fails, the set is not reported complete.
+TEST_F(FloppyBackup, AFailedFinalCloseOfTheLastVolumeLeavesTheSetIncomplete) {
+  Prepare({{"A.TXT", "text"}});
+  rig.Machine().ResetCalls();
+  ASSERT_EQ(Backup(), -1);
+  uint64_t closes = rig.Machine().Calls(platform::Service::Close);
+  std::remove((rig.DiskFolder(1) + "/SAVE.001").c_str());
+  rig.ClearLog();
+  rig.Machine().ResetCalls();
+  rig.Machine().FailAt(platform::Service::Close, closes, platform::kErrAccessDenied);
+  EXPECT_EQ(Backup(), 0);
+  rig.Machine().ClearFaults();
+  EXPECT_EQ(Errors(), std::vector<int>{5});
+  ExpectNothingOpen();
+}
 
 TEST_F(FloppyBackup, CancelInProgressEndsAfterThatBlock) {
   Prepare({{"LONG.TXT", rig::Bytes(3 * 16384, 9)}});

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/platform.h"
 #include "tests/restore/restore_sets.h"
 
 namespace restore_test {
@@ -129,27 +130,57 @@ TEST(RestoreTimestamp, IgnoreTimestampKeepsTheTimeOfWriting) {
 namespace restore_test {
 namespace {
 
-// The last data byte is followed by an end-of-volume marker (the disk filled up before the
-// end-of-file marker): the run is complete on that disk and asks for no other; the last
-// file is whole but closed without its stored date and time.
-TEST(RestoreEnd, CompleteOnTheDiskOfTheLastDataByte) {
-  rig::Options options;
-  options.disks = 0;
-  rig::Rig rig(options);
+// A set whose last data byte is followed by an end-of-volume marker (the disk filled up
+// before the end-of-file marker): its last file is still open when the run ends.
+std::vector<SourceFile> BackUpEndingAtAVolumeEnd(rig::Rig& rig) {
   for (int n = 1; n <= 2; ++n) {
     rig.AddDisk(platform::DiskOfSize(rig.Root() + "/disk" + std::to_string(n), 49152));
   }
   std::vector<SourceFile> files = {Source("A.BIN", 10000, Content::Random, 61),
                                    Source("B.BIN", 10000, Content::Random, 62)};
   BackUp(rig, files);
-  ASSERT_EQ(rig.LastUsedDisk(), 2);
+  EXPECT_EQ(rig.LastUsedDisk(), 2);
   rig.InsertOnPrompts();
   rig.Set("BackupStartPath", "A:\\SET.DAT");
+  return files;
+}
+
+rig::Options NoPile() {
+  rig::Options options;
+  options.disks = 0;
+  return options;
+}
+
+// The run is complete on the disk of the last data byte and asks for no other; the last
+// file is whole but closed without its stored date and time.
+TEST(RestoreEnd, CompleteOnTheDiskOfTheLastDataByte) {
+  rig::Rig rig(NoPile());
+  std::vector<SourceFile> files = BackUpEndingAtAVolumeEnd(rig);
   EXPECT_EQ(rig.Action(2), 0);
   EXPECT_EQ(rig.Number("Result"), -1);
   EXPECT_EQ(Prompts(rig), std::vector<int>{1});
   ExpectRestored(rig, files[0]);
   ExpectRestored(rig, files[1], false);
+  ExpectNothingLeft(rig);
+}
+
+// The run end's close of that last file is the run's last step: when it fails, the restore
+// is not complete.
+TEST(RestoreEnd, AFailedCloseOfTheLastFileAtTheRunEndLeavesItIncomplete) {
+  rig::Rig rig(NoPile());
+  BackUpEndingAtAVolumeEnd(rig);
+  rig.Set("QueryOverwrite", 0);  // the second run writes over the first one's files
+  rig.Machine().ResetCalls();
+  ASSERT_EQ(rig.Action(2), 0);
+  ASSERT_EQ(rig.Number("Result"), -1);
+  uint64_t closes = rig.Machine().Calls(platform::Service::Close);
+  rig.ClearLog();
+  rig.Machine().ResetCalls();
+  rig.Machine().FailAt(platform::Service::Close, closes, platform::kErrAccessDenied);
+  EXPECT_EQ(rig.Action(2), 0);
+  rig.Machine().ClearFaults();
+  EXPECT_EQ(Errors(rig), std::vector<int>{22});
+  EXPECT_EQ(rig.Number("Result"), 0);
   ExpectNothingLeft(rig);
 }
 
