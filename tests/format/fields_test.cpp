@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format/data_block.h"
+#include "format/header_check.h"
 #include "format/user_text.h"
 #include "format/volume_header.h"
 #include "format/volume_name.h"
@@ -62,6 +63,43 @@ TEST(DataBlockFraming, LengthWords) {
   }
   EXPECT_EQ(DataBlockSize(17), 23);
   EXPECT_EQ(DataBlockSize(-1), 7);
+}
+
+// The checks of a wanted volume come in order: magic, volume number, version, session.
+TEST(HeaderCheck, FirstFailingCheckIsTheVerdict) {
+  struct Case {
+    const char* name;
+    uint16_t magic1;
+    uint16_t volume;
+    uint32_t version;
+    int32_t session;
+    HeaderVerdict want;
+  };
+  const std::vector<Case> cases = {
+      {"sound", kMagic1, 2, 3100, 77, HeaderVerdict::kSound},
+      {"magic before all", 0x6576, 3, 3099, 78, HeaderVerdict::kNotAVolume},
+      {"volume before version", kMagic1, 3, 3099, 78, HeaderVerdict::kWrongVolume},
+      {"version before session", kMagic1, 2, 0x10000 + 3100, 78, HeaderVerdict::kNewerVersion},
+      {"older", kMagic1, 2, 0, 77, HeaderVerdict::kOlderVersion},
+      {"session", kMagic1, 2, 3100, -77, HeaderVerdict::kOtherSet},
+  };
+  for (const Case& c : cases) {
+    VolumeHeader header{};
+    header.Magic1 = c.magic1;
+    header.Magic2 = kMagic2;
+    header.VolumeNumber = c.volume;
+    header.FormatVersion = c.version;
+    header.SessionId = c.session;
+    EXPECT_EQ(JudgeVolumeHeader(header, WantedVolume{2, 77}), c.want) << c.name;
+  }
+  VolumeHeader header{};
+  header.Magic1 = kMagic1;
+  header.Magic2 = kMagic2;
+  header.FormatVersion = kFormatVersion;
+  header.VolumeNumber = 1;
+  // Volume number 0 is no wildcard: it is wanted, and matches no volume.
+  EXPECT_EQ(JudgeVolumeHeader(header, WantedVolume{0, 0}), HeaderVerdict::kWrongVolume);
+  EXPECT_EQ(JudgeVolumeHeader(header), HeaderVerdict::kSound);
 }
 
 }  // namespace

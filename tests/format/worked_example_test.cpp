@@ -1,66 +1,21 @@
-// A volume assembled from the records and the codec alone: two files on one disk, and the
-// pieces of files whose sizes sit at block boundaries.
+// Volumes written by VolumeWriter alone and read back by VolumeReader: the two-file
+// example of 790 bytes, pieces at the block boundaries, and a file broken off between two
+// volumes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "codec/codec.h"
 #include "format/catalogue.h"
 #include "format/data_block.h"
-#include "format/file_entry.h"
 #include "format/file_record.h"
-#include "format/volume_header.h"
+#include "format/memory_volume.h"
+#include "tests/format/volumes.h"
 
-namespace keepsake {
+namespace keepsake::format_test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-struct Volume {
-  Bytes bytes;
-  std::vector<uint32_t> table = std::vector<uint32_t>(4096, 0);
-
-  void Append(const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + n);
-  }
-
-  // One file's piece: record, blocks, end-of-file marker; sets the entry as a backup does.
-  void AppendFile(FileEntry* entry, const Bytes& data, uint16_t disk) {
-    entry->FirstRecordOffset = static_cast<int32_t>(bytes.size());
-    entry->FirstRecordDisk = disk;
-    FileRecord record{};
-    record.Continuation = kPieceBegins;
-    record.Entry = *entry;
-    Append(&record, kFileRecordSize);
-    int32_t compressed = kFileRecordSize;
-    for (size_t at = 0; at < data.size(); at += kBlockSize) {
-      uint16_t n = static_cast<uint16_t>(std::min<size_t>(kBlockSize, data.size() - at));
-      Bytes input(16388, 0);
-      std::memcpy(input.data(), data.data() + at, n);
-      Bytes block(16390, 0);
-      int16_t length = CompressBlock(input.data(), n, block.data() + 2, table.data(), 4096);
-      std::memcpy(block.data(), &length, 2);
-      Append(block.data(), DataBlockSize(length));
-      compressed += DataBlockSize(length);
-    }
-    Append(&kEndOfFileMarker, kMarkerSize);
-    entry->CompressedSize = compressed + kMarkerSize;
-  }
-};
-
-FileEntry Entry(const char* path, int32_t size) {
-  FileEntry e{};
-  std::strncpy(e.Path, path, kPathSize - 1);
-  e.Date = (16 << 9) | (3 << 5) | 14;  // 14 March 1996
-  e.Time = (10 << 11) | (30 << 5);
-  e.Size = size;
-  e.Attributes = 0x20;
-  return e;
-}
 
 template <typename T>
 T At(const Bytes& b, size_t offset) {
@@ -73,75 +28,87 @@ Bytes Slice(const Bytes& b, size_t offset, size_t n) {
   return Bytes(b.begin() + static_cast<long>(offset), b.begin() + static_cast<long>(offset + n));
 }
 
-TEST(WorkedExample, TwoFilesOnOneDiskGive790Bytes) {
-  Bytes first;
-  for (int i = 0; i < 7; ++i) {
-    first.insert(first.end(), {'a', 'b', 'c'});
-  }
-  const Bytes second(25, 'a');
-  std::vector<FileEntry> list = {Entry("C:\\DATA\\ABC.TXT", 21), Entry("C:\\DATA\\A.TXT", 25)};
+std::vector<ItemKind> Kinds(const Walked& walked) {
+  std::vector<ItemKind> kinds;
+  for (const VolumeItem& item : walked.items) kinds.push_back(item.kind);
+  return kinds;
+}
 
-  VolumeHeader header{};
-  header.Magic1 = kMagic1;
-  header.Magic2 = kMagic2;
-  header.SessionId = 123456;
-  header.FormatVersion = kFormatVersion;
-  header.FileCount = 2;
-  header.TotalSize = 46;
-  header.VolumeNumber = 1;
-  header.Reserved1 = 1;
-  Volume v;
-  v.Append(&header, kVolumeHeaderSize);
-  v.AppendFile(&list[0], first, 1);
-  v.AppendFile(&list[1], second, 1);
-  header.CatalogueOffset = static_cast<int32_t>(v.bytes.size());
-  for (const FileEntry& e : list) {
-    v.Append(&e, kFileEntryStoredSize);
-  }
-  std::memcpy(v.bytes.data(), &header, kVolumeHeaderSize);
-  const Bytes& b = v.bytes;
+std::vector<uint32_t> Offsets(const Walked& walked) {
+  std::vector<uint32_t> offsets;
+  for (const VolumeItem& item : walked.items) offsets.push_back(item.offset);
+  return offsets;
+}
+
+TEST(WorkedExample, TwoFilesOnOneDiskGive790Bytes) {
+  std::vector<FileEntry> list;
+  const Bytes b = WorkedVolume(&list);
 
   ASSERT_EQ(b.size(), 790u);
   EXPECT_EQ(Slice(b, 0, 4), (Bytes{0x77, 0x65, 0x10, 0x72}));
+  EXPECT_EQ(At<int32_t>(b, 4), 123456);
   EXPECT_EQ(Slice(b, 8, 4), (Bytes{0x1C, 0x0C, 0, 0}));  // 3100
+  EXPECT_EQ(Slice(b, 12, 5), (Bytes{14, 3, 0xCC, 0x07, 4}));
   EXPECT_EQ(At<uint16_t>(b, 22), 2);
   EXPECT_EQ(At<int32_t>(b, 24), 46);
   EXPECT_EQ(At<uint16_t>(b, 28), 1);
-  EXPECT_EQ(Slice(b, 30, 4), (Bytes{0xE6, 0x01, 0, 0}));  // 486
-  EXPECT_EQ(At<uint16_t>(b, 34), 1);
+  EXPECT_EQ(Slice(b, 30, 4), (Bytes{0xE6, 0x01, 0, 0}));  // 486, after the rewrite
+  EXPECT_EQ(Slice(b, 34, 6), (Bytes{1, 0, 0, 0, 0, 0}));
 
   struct Piece {
     size_t record;
-    int32_t firstRecordOffset;
     Bytes block;
     size_t marker;
   };
   Bytes block1 = {0x11, 0x00, 0x80, 0x1F, 'a', 'b', 'c'};
-  for (int i = 0; i < 6; ++i) {
-    block1.insert(block1.end(), {0x30, 0x00});
-  }
+  for (int i = 0; i < 6; ++i) block1.insert(block1.end(), {0x30, 0x00});
   block1.insert(block1.end(), {0x0C, 0x08, 0x00, 0x00});
   const Bytes block2 = {0x05, 0x00, 0x00, 0x80, 0x16, 0x00, 0x61, 0x61, 0x09, 0x00, 0x00};
-  const std::vector<Piece> pieces = {{140, 140, block1, 317}, {319, 319, block2, 484}};
+  const std::vector<Piece> pieces = {{140, block1, 317}, {319, block2, 484}};
   for (const Piece& p : pieces) {
     SCOPED_TRACE(p.record);
     EXPECT_EQ(At<uint16_t>(b, p.record), kPieceBegins);
-    EXPECT_EQ(At<int32_t>(b, p.record + 2 + offsetof(FileEntry, FirstRecordOffset)), p.firstRecordOffset);
+    EXPECT_EQ(At<int32_t>(b, p.record + 2 + offsetof(FileEntry, FirstRecordOffset)),
+              static_cast<int32_t>(p.record));
     EXPECT_EQ(At<uint16_t>(b, p.record + 2 + offsetof(FileEntry, FirstRecordDisk)), 1);
     EXPECT_EQ(At<int32_t>(b, p.record + 2 + offsetof(FileEntry, CompressedSize)), 0);
     EXPECT_EQ(Slice(b, p.record + kFileRecordSize, p.block.size()), p.block);
     EXPECT_EQ(Slice(b, p.marker, 2), (Bytes{0, 0}));
   }
-  EXPECT_EQ(CatalogueSize(2), 304u);
   const int32_t sizes[] = {179, 167};
   for (uint16_t i = 0; i < 2; ++i) {
-    uint32_t entry = CatalogueEntryOffset(header.CatalogueOffset, i);
+    uint32_t entry = CatalogueEntryOffset(486, i);
     EXPECT_EQ(At<int32_t>(b, entry + offsetof(FileEntry, CompressedSize)), sizes[i]);
-    EXPECT_EQ(std::memcmp(b.data() + entry, list[i].Path, kPathSize), 0);
+    EXPECT_EQ(std::memcmp(b.data() + entry, &list[i], kFileEntryStoredSize), 0);
   }
 }
 
-// File sizes at the block boundaries: the data blocks of their pieces and CompressedSize.
+TEST(WorkedExample, ReadBackItemByItem) {
+  std::vector<FileEntry> list;
+  const Walked walked = Walk(WorkedVolume(&list));
+  ASSERT_EQ(walked.header, HeaderVerdict::kSound);
+  EXPECT_EQ(Kinds(walked), (std::vector<ItemKind>{ItemKind::kFileRecord, ItemKind::kBlock,
+                                                  ItemKind::kEndOfFile, ItemKind::kFileRecord,
+                                                  ItemKind::kBlock, ItemKind::kEndOfFile,
+                                                  ItemKind::kCatalogue}));
+  EXPECT_EQ(Offsets(walked), (std::vector<uint32_t>{140, 294, 317, 319, 473, 484, 486}));
+  EXPECT_EQ(walked.items[1].length, 17);
+  EXPECT_EQ(walked.items[4].length, 5);
+  EXPECT_EQ(walked.blocks, WorkedFiles());
+  for (size_t piece : {0, 3}) {
+    const FileRecord& record = walked.items[piece].record;
+    EXPECT_EQ(record.Continuation, kPieceBegins);
+    EXPECT_EQ(record.Entry.CompressedSize, 0);
+    EXPECT_EQ(record.Entry.FirstRecordOffset, static_cast<int32_t>(walked.items[piece].offset));
+  }
+  EXPECT_EQ(walked.catalogue, VolumeDamage::kNone);
+  ASSERT_EQ(walked.entries.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(std::memcmp(&walked.entries[i], &list[i], kFileEntryStoredSize), 0) << i;
+  }
+}
+
+// File sizes at the block boundaries: the blocks of their pieces and CompressedSize.
 TEST(WorkedExample, PiecesAtBlockBoundaries) {
   struct Case {
     size_t size;
@@ -155,20 +122,103 @@ TEST(WorkedExample, PiecesAtBlockBoundaries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    Volume v;
-    FileEntry e = Entry("E.DAT", static_cast<int32_t>(c.size));
-    v.AppendFile(&e, Bytes(c.size, 0), 1);
-    const int32_t compressed = e.CompressedSize;  // a packed field binds to no reference
+    std::vector<FileEntry> list = {Entry("E.DAT", static_cast<int32_t>(c.size))};
+    const Bytes volume = OneVolumeSet(&list, {Bytes(c.size, 0)});
+    const int32_t compressed = list[0].CompressedSize;  // a packed field binds to no reference
     EXPECT_EQ(compressed, c.compressedSize);
-    ASSERT_EQ(v.bytes.size(), static_cast<size_t>(c.compressedSize));
-    size_t at = kFileRecordSize;
-    for (int16_t length : c.lengths) {
-      EXPECT_EQ(At<int16_t>(v.bytes, at), length);
-      at += DataBlockSize(length);
+    ASSERT_EQ(volume.size(), kVolumeHeaderSize + c.compressedSize + CatalogueSize(1));
+    const Walked walked = Walk(volume);
+    std::vector<int16_t> lengths;
+    for (const VolumeItem& item : walked.items) {
+      if (item.kind == ItemKind::kBlock) lengths.push_back(item.length);
     }
-    EXPECT_EQ(At<int16_t>(v.bytes, at), kEndOfFileMarker);
+    EXPECT_EQ(lengths, c.lengths);
+    ASSERT_GE(walked.items.size(), 2u);
+    EXPECT_EQ(walked.items[walked.items.size() - 2].kind, ItemKind::kEndOfFile);
+    EXPECT_EQ(walked.items.back().kind, ItemKind::kCatalogue);
+    size_t restored = 0;
+    for (const Bytes& block : walked.blocks) restored += block.size();
+    EXPECT_EQ(restored, c.size);
   }
 }
 
+// A file broken off right after its first block: the end-of-volume marker ends volume 1,
+// volume 2 carries the same 152 entry bytes at 140 as a continuation, then the rest.
+TEST(WorkedExample, FileBrokenOffBetweenVolumes) {
+  Bytes data(20000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 300);
+  std::vector<FileEntry> list = {Entry("C:\\BIG.BIN", 20000)};
+  Writing one;
+  Writing two;
+  two.table = one.table;
+  VolumeHeader header1 = Header(1, 1, 20000);
+  ASSERT_TRUE(BeginVolume(&one.writer, MemorySink(&one.memory), &header1));
+  ASSERT_TRUE(BeginFilePiece(&one.writer, &list[0], 1));
+  ASSERT_TRUE(one.PutData(data, 0, kBlockSize));
+  ASSERT_TRUE(EndVolume(&one.writer));
+  VolumeHeader header2 = Header(2, 1, 20000);
+  ASSERT_TRUE(BeginVolume(&two.writer, MemorySink(&two.memory), &header2));
+  ASSERT_TRUE(ContinueFilePiece(&two.writer, list[0]));
+  ASSERT_TRUE(two.PutData(data, kBlockSize, data.size()));
+  ASSERT_TRUE(EndFile(&two.writer));
+  ASSERT_TRUE(PutCatalogue(&two.writer, 1, ListEntry, &list));
+  ASSERT_TRUE(RewriteHeader(&two.writer, &header2));
+
+  const Walked first = Walk(one.Written());
+  EXPECT_EQ(Kinds(first), (std::vector<ItemKind>{ItemKind::kFileRecord, ItemKind::kBlock,
+                                                 ItemKind::kEndOfVolume}));
+  EXPECT_EQ(At<int32_t>(one.Written(), 30), 0);  // only the last volume points at a catalogue
+  const Walked second = Walk(two.Written());
+  EXPECT_EQ(Kinds(second), (std::vector<ItemKind>{ItemKind::kFileRecord, ItemKind::kBlock,
+                                                  ItemKind::kEndOfFile, ItemKind::kCatalogue}));
+  ASSERT_FALSE(first.items.empty());
+  ASSERT_FALSE(second.items.empty());
+  const FileRecord& begins = first.items[0].record;
+  const FileRecord& continues = second.items[0].record;
+  EXPECT_EQ(continues.Continuation, kPieceContinues);
+  EXPECT_EQ(std::memcmp(&begins.Entry, &continues.Entry, kFileEntryStoredSize), 0);
+  EXPECT_EQ(continues.Entry.FirstRecordOffset, 140);
+  EXPECT_EQ(continues.Entry.FirstRecordDisk, 1);
+  Bytes restored = first.blocks.at(0);
+  restored.insert(restored.end(), second.blocks.at(0).begin(), second.blocks.at(0).end());
+  EXPECT_EQ(restored, data);
+}
+
+// A catalogue of many entries goes in groups, each one whole write, in list order.
+TEST(Catalogue, WrittenInGroupsOfEntries) {
+  std::vector<FileEntry> list;
+  for (int i = 0; i < 150; ++i) {
+    list.push_back(Entry(("F" + std::to_string(i)).c_str(), 0));
+    list.back().FirstRecordDisk = 1;
+  }
+  struct Counting {
+    MemoryVolume memory;
+    int writes = 0;
+  };
+  Bytes bytes(1 << 16);
+  Counting counting{{bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0}};
+  ByteSink sink{&counting,
+                [](void* c, const void* data, uint32_t n) {
+                  auto* counted = static_cast<Counting*>(c);
+                  ++counted->writes;
+                  return MemorySink(&counted->memory).write(&counted->memory, data, n);
+                },
+                [](void* c, uint32_t offset) {
+                  auto* counted = static_cast<Counting*>(c);
+                  return MemorySink(&counted->memory).seek(&counted->memory, offset);
+                }};
+  VolumeHeader header = Header(1, 150, 0);
+  VolumeWriter writer;
+  ASSERT_TRUE(BeginVolume(&writer, sink, &header));
+  ASSERT_TRUE(PutCatalogue(&writer, 150, ListEntry, &list));
+  EXPECT_EQ(counting.writes, 1 + 3);  // the header, then 64 + 64 + 22 entries
+  ASSERT_EQ(counting.memory.size, kVolumeHeaderSize + CatalogueSize(150));
+  for (uint16_t i = 0; i < 150; ++i) {
+    ASSERT_EQ(std::memcmp(bytes.data() + CatalogueEntryOffset(140, i), &list[i],
+                          kFileEntryStoredSize), 0) << i;
+  }
+  EXPECT_FALSE(PutCatalogue(&writer, 151, ListEntry, &list));  // entry 150 is not there
+}
+
 }  // namespace
-}  // namespace keepsake
+}  // namespace keepsake::format_test
