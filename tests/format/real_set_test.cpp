@@ -73,7 +73,7 @@ TEST(RealSet, WrittenAgainByteForByte) {
       static_cast<int32_t>(brokenOff - list[1].FirstRecordOffset + w2.writer.offset - 140);
   ASSERT_TRUE(PutCatalogue(&w2.writer, 2, ListEntry, &list));
   ASSERT_TRUE(RewriteHeader(&w2.writer, &header2));
-  EXPECT_EQ(header2.CatalogueOffset, 3302);
+  EXPECT_EQ(int32_t{header2.CatalogueOffset}, 3302);
   EXPECT_EQ(w2.Written(), two);
 }
 

@@ -97,9 +97,11 @@ TEST(WorkedExample, ReadBackItemByItem) {
   EXPECT_EQ(walked.blocks, WorkedFiles());
   for (size_t piece : {0, 3}) {
     const FileRecord& record = walked.items[piece].record;
-    EXPECT_EQ(record.Continuation, kPieceBegins);
-    EXPECT_EQ(record.Entry.CompressedSize, 0);
-    EXPECT_EQ(record.Entry.FirstRecordOffset, static_cast<int32_t>(walked.items[piece].offset));
+    // Packed fields are copied out: they bind to no reference.
+    EXPECT_EQ(uint16_t{record.Continuation}, kPieceBegins);
+    EXPECT_EQ(int32_t{record.Entry.CompressedSize}, 0);
+    EXPECT_EQ(int32_t{record.Entry.FirstRecordOffset},
+              static_cast<int32_t>(walked.items[piece].offset));
   }
   EXPECT_EQ(walked.catalogue, VolumeDamage::kNone);
   ASSERT_EQ(walked.entries.size(), 2u);
@@ -175,10 +177,10 @@ TEST(WorkedExample, FileBrokenOffBetweenVolumes) {
   ASSERT_FALSE(second.items.empty());
   const FileRecord& begins = first.items[0].record;
   const FileRecord& continues = second.items[0].record;
-  EXPECT_EQ(continues.Continuation, kPieceContinues);
+  EXPECT_EQ(uint16_t{continues.Continuation}, kPieceContinues);
   EXPECT_EQ(std::memcmp(&begins.Entry, &continues.Entry, kFileEntryStoredSize), 0);
-  EXPECT_EQ(continues.Entry.FirstRecordOffset, 140);
-  EXPECT_EQ(continues.Entry.FirstRecordDisk, 1);
+  EXPECT_EQ(int32_t{continues.Entry.FirstRecordOffset}, 140);
+  EXPECT_EQ(uint16_t{continues.Entry.FirstRecordDisk}, 1);
   Bytes restored = first.blocks.at(0);
   restored.insert(restored.end(), second.blocks.at(0).begin(), second.blocks.at(0).end());
   EXPECT_EQ(restored, data);
