@@ -17,6 +17,10 @@ inline constexpr uint16_t kFileRecordSize = 2 + kFileEntryStoredSize;
 inline constexpr uint16_t kPieceBegins = 0;     // the file's data begins in this piece
 inline constexpr uint16_t kPieceContinues = 1;  // continues the file from the previous volume
 
+// A volume's first piece stands right behind its header; only there may a piece continue
+// a file broken off on the previous volume.
+inline constexpr uint16_t kFirstPieceOffset = kVolumeHeaderSize;
+
 #pragma pack(push, 1)
 struct FileRecord {
   uint16_t Continuation;

@@ -2,12 +2,9 @@
 
 #include "format/catalogue.h"
 #include "format/data_block.h"
+#include "format/file_record.h"
 
 namespace keepsake {
-
-// The continuation piece of a file broken off on the previous volume stands right behind
-// the header.
-static constexpr uint32_t kContinuationOffset = kVolumeHeaderSize;
 
 // Reads up to n bytes at the reader's offset: the count delivered, or -1 when the source
 // failed (or claims more than it was asked for).
@@ -43,7 +40,7 @@ static void ReadRecord(VolumeReader* reader, VolumeItem* item) {
   FileRecord record{};
   int32_t got = Take(reader, &record, kFileRecordSize);
   if (got != kFileRecordSize) return Damage(reader, item, at, got, VolumeDamage::kRecordCut);
-  bool continues = record.Continuation == kPieceContinues && at == kContinuationOffset;
+  bool continues = record.Continuation == kPieceContinues && at == kFirstPieceOffset;
   if (record.Continuation != kPieceBegins && !continues) {
     return Stop(reader, item, ItemKind::kDamage, at, VolumeDamage::kContinuation);
   }
@@ -57,7 +54,8 @@ static void ReadRecord(VolumeReader* reader, VolumeItem* item) {
 
 static void ReadLengthWord(VolumeReader* reader, VolumeItem* item, uint8_t* buffer) {
   const uint32_t at = reader->offset;
-  // Never written: a read that delivers nothing leaves the word at it.
+  // Preset to the value never written: a read that delivers nothing leaves no marker and
+  // no block length behind.
   int16_t length = kNothingReadMarker;
   int32_t got = Take(reader, &length, kLengthWordSize);
   if (got != kLengthWordSize) return Damage(reader, item, at, got, VolumeDamage::kLengthWordCut);
@@ -74,7 +72,7 @@ static void ReadLengthWord(VolumeReader* reader, VolumeItem* item, uint8_t* buff
   }
   const uint32_t stored = PayloadSize(length) + kChecksumSize;
   got = Take(reader, buffer, stored);
-  if (got < 0 || static_cast<uint32_t>(got) != stored) {
+  if (got != static_cast<int32_t>(stored)) {
     return Damage(reader, item, at, got, VolumeDamage::kBlockCut);
   }
   item->kind = ItemKind::kBlock;
@@ -122,7 +120,7 @@ static bool MoveTo(VolumeReader* reader, uint32_t offset, ReaderAt at) {
 
 VolumeDamage SeekToRecord(VolumeReader* reader, int32_t offset) {
   const uint32_t size = reader->source.size(reader->source.context);
-  if (offset < static_cast<int32_t>(kVolumeHeaderSize) ||
+  if (offset < static_cast<int32_t>(kFirstPieceOffset) ||
       static_cast<uint64_t>(offset) + kFileRecordSize > size) {
     return VolumeDamage::kRecordOutside;
   }

@@ -10,6 +10,7 @@
 #include "codec/codec.h"
 #include "format/catalogue.h"
 #include "format/data_block.h"
+#include "format/file_record.h"
 #include "format/memory_volume.h"
 #include "format/volume_reader.h"
 
@@ -34,7 +35,7 @@ void ReadItems(VolumeReader* reader, uint32_t size, uint8_t* buffer, uint8_t* de
     switch (item.kind) {
       case ItemKind::kFileRecord:
         Check(item.offset + kFileRecordSize <= size);
-        Check(item.record.Continuation == kPieceBegins || item.offset == kVolumeHeaderSize);
+        Check(item.record.Continuation == kPieceBegins || item.offset == kFirstPieceOffset);
         continue;
       case ItemKind::kBlock:
         Check(IsBlockLength(item.length) && item.offset + DataBlockSize(item.length) <= size);
