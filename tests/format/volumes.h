@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "format/file_entry.h"
 #include "format/byte_stream.h"
+#include "format/file_entry.h"
 #include "format/header_check.h"
 #include "format/memory_volume.h"
 #include "format/volume_header.h"
@@ -17,8 +17,13 @@ namespace keepsake::format_test {
 
 using Bytes = std::vector<uint8_t>;
 
-// A volume being written into memory, with the codec's hash table of the run.
+// A volume being written into memory, with the codec's hash table of the run. Not copied:
+// the memory volume points into its own bytes.
 struct Writing {
+  Writing() = default;
+  Writing(const Writing&) = delete;
+  Writing& operator=(const Writing&) = delete;
+
   Bytes bytes = Bytes(1 << 20);
   MemoryVolume memory{bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0};
   VolumeWriter writer{};
