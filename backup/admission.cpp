@@ -8,6 +8,7 @@
 #include "run/instance.h"
 #include "run/paths.h"
 #include "run/run_kit.h"
+#include "format/header_check.h"
 #include "format/volume_header.h"
 #include "platform/platform.h"
 
@@ -72,7 +73,7 @@ static bool AdmitRemovable(host::ControlHandle control, const char* drive) {
   std::snprintf(path + length, sizeof path - length, "%s", found.name);
   VolumeHeader header{};
   if (!ReadOldHeader(control, path, &header)) return false;
-  if (header.Magic1 != kMagic1 || header.Magic2 != kMagic2) {
+  if (!HasVolumeMagic(header)) {
     return ReportFailure(control, kErrorBackupDiskNotEmpty);
   }
   if (header.SessionId == Instance(control)->SessionId) {

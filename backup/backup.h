@@ -14,9 +14,18 @@
 
 #include <cstdint>
 
+#include "format/volume_writer.h"
 #include "host/host.h"
+#include "run/volume_stream.h"
 
 namespace keepsake {
+
+// What a backup keeps outside the instance record, in the run's stack frame: the writer of
+// the open volume and the file it writes through.
+struct BackupRun {
+  VolumeFile file;
+  VolumeWriter writer;
+};
 
 // The whole of Action 1. Resets the run's fields, fixes a new SessionId, sets the volume
 // path properties from BackupStartPath (error 1 and return, before any disk is asked for,
@@ -46,7 +55,7 @@ bool PrepareFileList(host::ControlHandle control);
 // (FileContinues 0) first sets the entry's FirstRecordOffset to the volume's position and
 // FirstRecordDisk to WrongDiskNumber. Adds 154 to FileWritten and BackupWritten. A failed
 // or short write: error 4.
-bool WriteFileRecord(host::ControlHandle control);
+bool WriteFileRecord(host::ControlHandle control, BackupRun* run);
 
 // Writes blocks of the open source file into the open volume, measuring the free space of
 // BackupDrive before every block (error 10 when it cannot be told), until either
@@ -57,16 +66,16 @@ bool WriteFileRecord(host::ControlHandle control);
 // Each block of 1 to 16384 source bytes is compressed and written as one DataBlock, the
 // counters grow, and Progress is raised; a Cancel set there fails without a message.
 // A failed read is error 20; a failed or short write, error 4.
-bool WriteFileData(host::ControlHandle control);
+bool WriteFileData(host::ControlHandle control, BackupRun* run);
 
-// Writes the catalogue (the 152 stored bytes of every entry, one write each) behind the
+// Writes the catalogue (the 152 stored bytes of every entry, in whole writes) behind the
 // last end-of-file marker of the open volume and rewrites the volume's header with
 // CatalogueOffset pointing at it. When fewer than 152 * FileListCount + 32767 bytes are
 // free (or the free space cannot be told), the open volume is closed as it is and the
 // catalogue goes onto a volume of its own on the next disk (asked for like any other),
 // at offset 140. False when a write fails (error 4), a close fails (error 5) or the disk
 // prompt is cancelled. BackupWritten counts the extra volume's header only.
-bool WriteCatalogue(host::ControlHandle control);
+bool WriteCatalogue(host::ControlHandle control, BackupRun* run);
 
 // Raises DiskNumber, names the new volume after BackupDrive, BackupDir and BackupName with
 // the disk number as a three-digit extension (BackupPath and its parts follow it; the first
@@ -74,7 +83,7 @@ bool WriteCatalogue(host::ControlHandle control);
 // asks for the disk (prompt 101) and admits it and creates the volume, again and again
 // until both succeed (true, the volume open) or the prompt is cancelled (false,
 // CancelFlag set). Cancel in GetUser also ends it with false.
-bool BeginVolume(host::ControlHandle control);
+bool BeginVolume(host::ControlHandle control, BackupRun* run);
 
 // Decides whether the disk in BackupDrive may receive the volume BackupPath. A removable
 // drive must hold nothing in its root, or exactly one ordinary file named BackupName with
@@ -94,6 +103,6 @@ bool AdmitDisk(host::ControlHandle control);
 // empty file), 2 (reopen for writing), 4 (header write, failed or short; the volume is
 // closed again). On success the volume is open behind its 140-byte header and 140 has been
 // added to BackupWritten.
-bool CreateVolume(host::ControlHandle control);
+bool CreateVolume(host::ControlHandle control, BackupRun* run);
 
 }  // namespace keepsake

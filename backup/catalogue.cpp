@@ -8,6 +8,7 @@
 #include "run/instance.h"
 #include "run/run_kit.h"
 #include "format/catalogue.h"
+#include "format/volume_writer.h"
 #include "platform/platform.h"
 
 namespace keepsake {
@@ -16,36 +17,30 @@ static bool WriteFailed(host::ControlHandle control) {
   return ReportFailure(control, kErrorWriteBackupFile);
 }
 
-// Writes the entries at the volume's current position, then the header over the first one.
-static bool WriteCatalogueHere(host::ControlHandle control) {
-  ControlInstance* instance = Instance(control);
-  int16_t volume = instance->VolumeHandle;
-  uint32_t position = 0;
-  if (platform::DosTell(volume, &position) != 0) return WriteFailed(control);
-  uint16_t count = static_cast<uint16_t>(instance->FileListCount);
-  for (uint16_t index = 0; index < count; ++index) {
-    if (!WriteWhole(volume, FileListEntry(control, index), kFileEntryStoredSize)) {
-      return WriteFailed(control);
-    }
-  }
-  if (platform::DosSeek(volume, 0) != 0) return WriteFailed(control);
-  instance->Header.CatalogueOffset = static_cast<int32_t>(position);
-  if (!WriteWhole(volume, &instance->Header, kVolumeHeaderSize)) return WriteFailed(control);
+static const FileEntry* EntryAt(void* context, uint16_t index) {
+  return FileListEntry(*static_cast<host::ControlHandle*>(context), index);
+}
+
+// Writes the entries at the volume's current position, then the header pointing at them.
+static bool WriteCatalogueHere(host::ControlHandle control, BackupRun* run) {
+  uint16_t count = static_cast<uint16_t>(Instance(control)->FileListCount);
+  if (!PutCatalogue(&run->writer, count, EntryAt, &control)) return WriteFailed(control);
+  if (!RewriteHeader(&run->writer, &Instance(control)->Header)) return WriteFailed(control);
   return true;
 }
 
-bool WriteCatalogue(host::ControlHandle control) {
+bool WriteCatalogue(host::ControlHandle control, BackupRun* run) {
   int32_t free = MeasureFreeSpace(control, offsetof(ControlInstance, BackupDrive));
   // Computed in 32 bits: 216 entries already need more than 16 bits hold.
   uint16_t count = static_cast<uint16_t>(Instance(control)->FileListCount);
   int32_t needed = static_cast<int32_t>(CatalogueSize(count) + kFreeSpaceMargin);
-  if (free != -1 && free >= needed) return WriteCatalogueHere(control);
+  if (free != -1 && free >= needed) return WriteCatalogueHere(control, run);
 
   // Too little room: this volume ends as it is, behind its last end-of-file marker, and the
   // catalogue goes onto a volume of its own on the next disk.
   if (!CloseVolume(control)) return false;
-  if (!BeginVolume(control)) return false;
-  return WriteCatalogueHere(control);
+  if (!BeginVolume(control, run)) return false;
+  return WriteCatalogueHere(control, run);
 }
 
 }  // namespace keepsake

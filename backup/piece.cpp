@@ -1,13 +1,13 @@
 // piece.cpp: one piece of a file in a volume: its record, then its blocks up to the end of
 // the file or of the volume.
 #include <cstddef>
-#include <cstring>
 
 #include "backup/backup.h"
 #include "codec/buffers.h"
 #include "codec/codec.h"
 #include "format/data_block.h"
 #include "format/file_record.h"
+#include "format/volume_writer.h"
 #include "platform/platform.h"
 #include "run/events.h"
 #include "run/file_list.h"
@@ -20,28 +20,23 @@ static bool WriteFailed(host::ControlHandle control) {
   return ReportFailure(control, kErrorWriteBackupFile);
 }
 
-bool WriteFileRecord(host::ControlHandle control) {
+bool WriteFileRecord(host::ControlHandle control, BackupRun* run) {
   ControlInstance* instance = Instance(control);
   FileEntry* entry = FileListEntry(control, static_cast<uint16_t>(instance->FileListIndex));
-  if (instance->FileContinues == 0) {
-    uint32_t position = 0;
-    if (platform::DosTell(instance->VolumeHandle, &position) != 0) return WriteFailed(control);
-    entry->FirstRecordOffset = static_cast<int32_t>(position);
-    entry->FirstRecordDisk = static_cast<uint16_t>(instance->WrongDiskNumber);
-  }
-  FileRecord record{};
-  record.Continuation = static_cast<uint16_t>(instance->FileContinues);
-  std::memcpy(&record.Entry, entry, kFileEntryStoredSize);
-  if (!WriteWhole(instance->VolumeHandle, &record, kFileRecordSize)) return WriteFailed(control);
+  bool written = instance->FileContinues == 0
+                     ? BeginFilePiece(&run->writer, entry,
+                                      static_cast<uint16_t>(instance->WrongDiskNumber))
+                     : ContinueFilePiece(&run->writer, *entry);
+  if (!written) return WriteFailed(control);
   instance->FileWritten = Grown(instance->FileWritten, kFileRecordSize);
   instance->BackupWritten = Grown(instance->BackupWritten, kFileRecordSize);
   return true;
 }
 
 // The volume is full: end-of-volume marker, close; the file goes on on the next disk.
-static bool EndVolume(host::ControlHandle control) {
+static bool EndPiece(host::ControlHandle control, BackupRun* run) {
   bool ended = false;
-  if (!WriteWhole(Instance(control)->VolumeHandle, &kEndOfVolumeMarker, kMarkerSize)) {
+  if (!EndVolume(&run->writer)) {
     WriteFailed(control);
   } else if (CloseVolume(control)) {
     ControlInstance* instance = Instance(control);
@@ -53,9 +48,9 @@ static bool EndVolume(host::ControlHandle control) {
 }
 
 // The file has no more data: end-of-file marker, close the source, fix its compressed size.
-static bool EndFile(host::ControlHandle control) {
+static bool EndSource(host::ControlHandle control, BackupRun* run) {
   bool ended = false;
-  if (!WriteWhole(Instance(control)->VolumeHandle, &kEndOfFileMarker, kMarkerSize)) {
+  if (!EndFile(&run->writer)) {
     WriteFailed(control);
   } else if (CloseFile(control)) {
     ControlInstance* instance = Instance(control);
@@ -70,15 +65,14 @@ static bool EndFile(host::ControlHandle control) {
 }
 
 // Compresses the n bytes in InputBuffer and writes them as one DataBlock.
-static bool WriteBlock(host::ControlHandle control, uint16_t n) {
+static bool WriteBlock(host::ControlHandle control, BackupRun* run, uint16_t n) {
   ControlInstance* instance = Instance(control);
   auto* input = static_cast<uint8_t*>(platform::FarAddress(instance->Buffers.InputBuffer));
   auto* output = static_cast<uint8_t*>(platform::FarAddress(instance->Buffers.OutputBuffer));
   auto* table = static_cast<uint32_t*>(platform::FarAddress(instance->Buffers.HashTable));
   int16_t length = CompressBlock(input, n, output + kLengthWordSize, table, kHashEntries);
-  std::memcpy(output, &length, kLengthWordSize);
   uint16_t size = DataBlockSize(length);
-  if (!WriteWhole(instance->VolumeHandle, output, size)) return WriteFailed(control);
+  if (!PutBlock(&run->writer, output, length)) return WriteFailed(control);
   instance->FileRead = Grown(instance->FileRead, n);
   instance->BackupRead = Grown(instance->BackupRead, n);
   instance->FileWritten = Grown(instance->FileWritten, size);
@@ -86,11 +80,11 @@ static bool WriteBlock(host::ControlHandle control, uint16_t n) {
   return true;
 }
 
-bool WriteFileData(host::ControlHandle control) {
+bool WriteFileData(host::ControlHandle control, BackupRun* run) {
   for (;;) {
     int32_t free = MeasureFreeSpace(control, offsetof(ControlInstance, BackupDrive));
     if (free == -1) return ReportFailure(control, kErrorBackupDriveError);
-    if (free < kFreeSpaceMargin) return EndVolume(control);
+    if (free < kFreeSpaceMargin) return EndPiece(control, run);
 
     ControlInstance* instance = Instance(control);
     uint16_t n = 0;
@@ -98,8 +92,8 @@ bool WriteFileData(host::ControlHandle control) {
                           kBlockSize, &n) != 0) {
       return ReportFailure(control, kErrorReadFile);
     }
-    if (n == 0) return EndFile(control);
-    if (!WriteBlock(control, n) || !RaiseProgress(control)) return false;
+    if (n == 0) return EndSource(control, run);
+    if (!WriteBlock(control, run, n) || !RaiseProgress(control)) return false;
   }
 }
 

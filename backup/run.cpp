@@ -85,16 +85,16 @@ static bool Stopped(host::ControlHandle control) {
 
 // The file's pieces, each on the volume open then, until its source is closed at its end;
 // behind the set's last byte, the catalogue.
-static void WriteFile(host::ControlHandle control) {
+static void WriteFile(host::ControlHandle control, BackupRun* run) {
   while (!Stopped(control) && Instance(control)->FileHandle != -1) {
-    if (Instance(control)->VolumeHandle == -1 && !BeginVolume(control)) return;
-    if (!WriteFileRecord(control) || !WriteFileData(control)) {
+    if (Instance(control)->VolumeHandle == -1 && !BeginVolume(control, run)) return;
+    if (!WriteFileRecord(control, run) || !WriteFileData(control, run)) {
       Instance(control)->CancelFlag = 1;
       return;
     }
     ControlInstance* instance = Instance(control);
     if (instance->FileHandle == -1 && instance->BackupRead == instance->BackupSize) {
-      bool written = WriteCatalogue(control);
+      bool written = WriteCatalogue(control, run);
       instance = Instance(control);
       if (written) {
         instance->DoneFlag = 1;
@@ -106,11 +106,12 @@ static void WriteFile(host::ControlHandle control) {
 }
 
 void RunBackup(host::ControlHandle control) {
+  BackupRun run{{control, 0}, {}};
   if (!StartBackup(control)) return;
   for (uint16_t index = 0; index < static_cast<uint16_t>(Instance(control)->FileListCount);
        ++index) {
     if (Stopped(control)) break;
-    if (OpenSource(control, index)) WriteFile(control);
+    if (OpenSource(control, index)) WriteFile(control, &run);
   }
   EndRun(control, CloseFirst::File);
 }

@@ -11,6 +11,7 @@
 #include "run/paths.h"
 #include "run/run_kit.h"
 #include "format/volume_header.h"
+#include "format/volume_writer.h"
 #include "format/volume_name.h"
 #include "platform/platform.h"
 
@@ -30,21 +31,17 @@ static bool MakeVolumeFile(host::ControlHandle control) {
   return true;
 }
 
+// The set's fields of the header; the format stamps its own (magic, version, markers of
+// the last volume) when the header is written.
 static void FillHeader(ControlInstance* instance) {
   VolumeHeader& header = instance->Header;
-  header.Magic1 = kMagic1;
-  header.Magic2 = kMagic2;
   header.SessionId = instance->SessionId;
-  header.FormatVersion = kFormatVersion;
   header.FileCount = static_cast<uint16_t>(instance->FileListCount);
   header.TotalSize = instance->BackupSize;
   header.VolumeNumber = static_cast<uint16_t>(instance->WrongDiskNumber);
-  header.CatalogueOffset = 0;
-  header.Reserved1 = 1;
-  header.Reserved2 = 0;
 }
 
-bool CreateVolume(host::ControlHandle control) {
+bool CreateVolume(host::ControlHandle control, BackupRun* run) {
   if (Instance(control)->VolumeHandle != -1) return ReportFailure(control, kErrorBadBackupHandle);
   int32_t free = MeasureFreeSpace(control, offsetof(ControlInstance, BackupDrive));
   if (free == -1) return ReportFailure(control, kErrorBackupDriveError);
@@ -60,7 +57,7 @@ bool CreateVolume(host::ControlHandle control) {
 
   ControlInstance* instance = Instance(control);
   FillHeader(instance);
-  if (!WriteWhole(instance->VolumeHandle, &instance->Header, kVolumeHeaderSize)) {
+  if (!BeginVolume(&run->writer, VolumeSink(&run->file), &instance->Header)) {
     ReportFailure(control, kErrorWriteBackupFile);
     instance = Instance(control);
     platform::DosClose(instance->VolumeHandle);
@@ -103,7 +100,7 @@ static void NameVolume(host::ControlHandle control) {
   SetBackupProperties(control, path);
 }
 
-bool BeginVolume(host::ControlHandle control) {
+bool BeginVolume(host::ControlHandle control, BackupRun* run) {
   Instance(control)->DiskNumber += 1;
   if (Instance(control)->DiskNumber == 1) StampCreation(control);
   NameVolume(control);
@@ -112,7 +109,7 @@ bool BeginVolume(host::ControlHandle control) {
       Instance(control)->CancelFlag = 1;
       return false;
     }
-    if (AdmitDisk(control) && CreateVolume(control)) return true;
+    if (AdmitDisk(control) && CreateVolume(control, run)) return true;
     // Cancel in GetUser ends the run; any other refusal asks for the same disk again.
     if (Instance(control)->CancelFlag != 0) return false;
   }
