@@ -1,5 +1,6 @@
 // catalogue_read.cpp: ReadLastDisk, ReadCatalogue and AskRestoreList, the catalogue of the
 // last volume and the application's choice from it.
+#include "format/volume_reader.h"
 #include "run/events.h"
 #include "run/file_list.h"
 #include "run/instance.h"
@@ -9,24 +10,20 @@
 
 namespace keepsake {
 
-int ReadLastDisk(host::ControlHandle control) {
-  return AskForVolume(control, kPromptLastDisk) ? ReadCatalogue(control) : 0;
+int ReadLastDisk(host::ControlHandle control, RestoreRun* run) {
+  return AskForVolume(control, run, kPromptLastDisk) ? ReadCatalogue(control, run) : 0;
 }
 
-int ReadCatalogue(host::ControlHandle control) {
-  ControlInstance* ci = Instance(control);
-  if (platform::DosSeek(ci->VolumeHandle, static_cast<uint32_t>(ci->Header.CatalogueOffset)) != 0) {
+int ReadCatalogue(host::ControlHandle control, RestoreRun* run) {
+  uint16_t count = static_cast<uint16_t>(Instance(control)->FileNums);
+  if (OpenCatalogue(&run->reader, count) != VolumeDamage::kNone) {
     return ReportFailure(control, kErrorReadBackupFile);
   }
-  uint16_t count = static_cast<uint16_t>(ci->FileNums);
   for (uint16_t i = 0; i < count; ++i) {
     FileEntry* entry = AppendFileEntry(control);
     if (entry == nullptr) return 0;
-    if (!ReadWhole(Instance(control)->VolumeHandle, entry, kFileEntryStoredSize)) {
-      return ReportFailure(control, kErrorReadBackupFile);
-    }
-    // An entry with no piece in the set can only be an empty file.
-    if (entry->FirstRecordDisk == 0 && entry->Size != 0) {
+    // A cut entry, or one with data but no piece in the set: the catalogue is damaged.
+    if (ReadCatalogueEntry(&run->reader, entry) != VolumeDamage::kNone) {
       return ReportFailure(control, kErrorReadBackupFile);
     }
     entry->Restore = 1;

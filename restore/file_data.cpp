@@ -7,6 +7,7 @@
 #include "run/instance.h"
 #include "run/paths.h"
 #include "format/data_block.h"
+#include "format/volume_reader.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
 #include "run/run_kit.h"
@@ -37,16 +38,13 @@ static int EndVolume(host::ControlHandle control) {
   return CloseVolume(control);
 }
 
-// One DataBlock of length word `length`: read whole, decoded and checked, written or passed
-// over, counted, then Progress.
+// One DataBlock of length word `length`, its payload and checksum read into InputBuffer:
+// decoded and checked, written or passed over, counted, then Progress.
 static int RestoreBlock(host::ControlHandle control, int16_t length) {
   ControlInstance* ci = Instance(control);
   uint16_t stored = static_cast<uint16_t>(PayloadSize(length) + kChecksumSize);
   uint8_t* input = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.InputBuffer));
   uint8_t* output = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.OutputBuffer));
-  if (!ReadWhole(ci->VolumeHandle, input, stored)) {
-    return ReportFailure(control, kErrorReadBackupFile);
-  }
   uint16_t decoded = DecodeBlock(input, length, output);
   if (decoded == 0) return ReportFailure(control, kErrorChecksumError);
   if (ci->WriteTarget == 1) {
@@ -63,23 +61,26 @@ static int RestoreBlock(host::ControlHandle control, int16_t length) {
   return RaiseProgress(control) ? 1 : 0;
 }
 
-int ExtractFileData(host::ControlHandle control) {
+int ExtractFileData(host::ControlHandle control, RestoreRun* run) {
   for (;;) {
     // Room for any block on the target's drive before its length word is read.
     if (MeasureFreeSpace(control, offsetof(ControlInstance, FileDrive)) < kFreeSpaceMargin) {
       return ReportFailure(control, kErrorFileDriveFull);
     }
-    int16_t length = kNothingReadMarker;
-    if (!ReadWhole(Instance(control)->VolumeHandle, &length, kLengthWordSize) ||
-        length == kNothingReadMarker) {
-      return ReportFailure(control, kErrorReadBackupFile);
+    VolumeItem item;
+    ReadItem(&run->reader, &item,
+             static_cast<uint8_t*>(platform::FarAddress(Instance(control)->Buffers.InputBuffer)));
+    switch (item.kind) {
+      case ItemKind::kEndOfFile:
+        return EndFile(control);
+      case ItemKind::kEndOfVolume:
+        return EndVolume(control);
+      case ItemKind::kBlock:
+        if (!RestoreBlock(control, item.length)) return 0;
+        break;
+      default:  // a length word cut off or out of bounds, a block cut off: nothing decoded
+        return ReportFailure(control, kErrorReadBackupFile);
     }
-    if (length == kEndOfFileMarker) return EndFile(control);
-    if (length == kEndOfVolumeMarker) return EndVolume(control);
-    // A length beyond a whole block cannot come from a sound volume and would not fit
-    // InputBuffer.
-    if (!IsBlockLength(length)) return ReportFailure(control, kErrorReadBackupFile);
-    if (!RestoreBlock(control, length)) return 0;
   }
 }
 

@@ -1,6 +1,7 @@
 // file_record.cpp: ReadFileRecord, the record that opens each piece of a file, and the
 // target that the first piece's record prepares.
 #include "format/file_record.h"
+#include "format/volume_reader.h"
 
 #include <cstring>
 
@@ -99,10 +100,14 @@ static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEnt
 }
 
 int ReadFileRecord(host::ControlHandle control, RestoreRun* run) {
-  FileRecord record;
-  if (!ReadWhole(Instance(control)->VolumeHandle, &record, kFileRecordSize)) {
-    return ReportFailure(control, kErrorReadBackupFile);
+  VolumeItem item;
+  ReadItem(&run->reader, &item,
+           static_cast<uint8_t*>(platform::FarAddress(Instance(control)->Buffers.InputBuffer)));
+  if (item.kind == ItemKind::kDamage && item.damage == VolumeDamage::kContinuation) {
+    return ReportFailure(control, kErrorFileInfoDiffers);
   }
+  if (item.kind != ItemKind::kFileRecord) return ReportFailure(control, kErrorReadBackupFile);
+  const FileRecord& record = item.record;
   ControlInstance* ci = Instance(control);
   if (record.Continuation != static_cast<uint16_t>(ci->FileContinues)) {
     return ReportFailure(control, kErrorFileInfoDiffers);

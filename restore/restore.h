@@ -14,10 +14,10 @@
 //   restore (Actions 2 and 3), 1 after the catalogue was read (Action 4), 0 otherwise.
 //   Whatever ends a run, it returns with no volume or target file open (VolumeHandle and
 //   FileHandle -1), its codec buffers given back, and every counted string it made freed.
-// - A volume is read with one file operation per record; a read that delivers fewer bytes
-//   than the record's size is a damaged or cut-off volume (error 3). A length word whose
-//   magnitude exceeds 16384, other than the markers 32766 and 32767, is refused with
-//   error 3 before anything more is read, so no block larger than InputBuffer is read.
+// - A volume is read through the format's VolumeReader, which checks every length, offset
+//   and count before it is used: a record, block, length word or catalogue entry cut off,
+//   a length word that is no block and no marker, a record or catalogue outside the volume
+//   are error 3; a continuation word that does not fit is error 17.
 // - Restores on two controls may nest (one started from an event handler of the other):
 //   the only per-run state outside the control's record is the run's own RestoreRun,
 //   which lives in the run's stack frame.
@@ -26,14 +26,19 @@
 #include <cstdint>
 
 #include "format/file_entry.h"
+#include "format/volume_reader.h"
 #include "host/host.h"
+#include "run/volume_stream.h"
 
 namespace keepsake {
 
 // What a run keeps outside the instance record: the stored FileEntry of the first
-// FileRecord of the file being restored, compared with every continuation record.
+// FileRecord of the file being restored, compared with every continuation record, and the
+// reader of the open volume.
 struct RestoreRun {
   FileEntry FirstEntry;
+  VolumeFile file;      // the open volume and its size
+  VolumeReader reader;  // reading it, item after item
 };
 
 // ---- The runs (called by the control procedure with Action already set) --------------
@@ -67,10 +72,11 @@ int ResetRestoreRun(host::ControlHandle control);
 int StartRestoreRun(host::ControlHandle control, bool buffers);
 
 // Looks in BackupDrive + BackupDir for the first normal file named BackupName with any
-// extension. Sets WrongDiskNumber to the leading decimal digits of its extension (0 when
-// there are none, and when nothing is found) and, when found, BackupPath..BackupExt from
-// its path. Returns 1 when a file was found, 0 otherwise (no report).
-int FindVolumeFile(host::ControlHandle control);
+// extension, and keeps its size in run->file. Sets WrongDiskNumber to the leading decimal
+// digits of its extension (0 when there are none, and when nothing is found) and, when
+// found, BackupPath..BackupExt from its path. Returns 1 when a file was found, 0 otherwise
+// (no report).
+int FindVolumeFile(host::ControlHandle control, RestoreRun* run);
 
 // Finds, opens and checks the volume on the disk in the drive, in this order: a volume
 // still open (8), none found (16), extension number not DiskNumber when DiskNumber is not
@@ -86,16 +92,16 @@ int FindVolumeFile(host::ControlHandle control);
 // a volume open before the call is left alone. When a volume whose data it took in
 // Action 3 or 4 is then refused, DiskNumber and SessionId go back to 0, so the next disk
 // offered at the last-disk prompt is judged afresh.
-int OpenVolume(host::ControlHandle control);
+int OpenVolume(host::ControlHandle control, RestoreRun* run);
 
 // Shows prompt (101 for disk DiskNumber, 102 for the last disk) and calls OpenVolume, again
 // and again with the same DiskNumber, until a volume is accepted (1) or the prompt or
 // CheckUser is cancelled (0, CancelFlag 1). Every refusal has been reported by OpenVolume.
-int AskForVolume(host::ControlHandle control, uint16_t prompt);
+int AskForVolume(host::ControlHandle control, RestoreRun* run, uint16_t prompt);
 
 // The move to another disk: closes the open volume (error 5 ends it with 0), sets
 // DiskNumber to disk and calls AskForVolume with prompt 101.
-int ChangeDisk(host::ControlHandle control, int16_t disk);
+int ChangeDisk(host::ControlHandle control, RestoreRun* run, int16_t disk);
 
 // Reads the FileRecord at the volume's read position. Its continuation word must equal
 // FileContinues (else 17). A continuation record must repeat run->FirstEntry byte for byte
@@ -123,19 +129,19 @@ int ReadFileRecord(host::ControlHandle control, RestoreRun* run);
 // and FileContinues become 0 and the volume stays open. At the end-of-volume marker
 // FileContinues becomes 1 and the volume is closed (failure 5); the target stays open.
 // Returns 1 when a marker was reached and handled without error.
-int ExtractFileData(host::ControlHandle control);
+int ExtractFileData(host::ControlHandle control, RestoreRun* run);
 
 // Asks for the last disk (prompt 102) until a volume is accepted with DiskNumber 0, then
 // returns what ReadCatalogue gives, with the volume still open. Returns 0 when the prompt
 // or CheckUser was cancelled (CancelFlag 1 then).
-int ReadLastDisk(host::ControlHandle control);
+int ReadLastDisk(host::ControlHandle control, RestoreRun* run);
 
 // Reads FileNums entries of 152 bytes from the open volume's CatalogueOffset into the file
 // list, each chosen (Restore 1). A failed seek or a short entry read is error 3; a list
 // that cannot grow returns 0 without a message. An entry whose FirstRecordDisk is 0 holds
 // no data in the set: with Size 0 it is kept (a restore passes over it), with any other
 // Size the catalogue is damaged: error 3. Returns 1 when every entry was read.
-int ReadCatalogue(host::ControlHandle control);
+int ReadCatalogue(host::ControlHandle control, RestoreRun* run);
 
 // Raises EditRestoreList (Cancel 0), during which the application may clear
 // FileListRestore of entries it does not want; then CancelFlag = Cancel != 0. Returns 1

@@ -13,7 +13,7 @@ namespace keepsake {
 // fails (CancelFlag), or the volume ends inside a file (it is closed then).
 static void RestoreVolume(host::ControlHandle control, RestoreRun* run) {
   for (;;) {
-    if (!ReadFileRecord(control, run) || !ExtractFileData(control)) {
+    if (!ReadFileRecord(control, run) || !ExtractFileData(control, run)) {
       Instance(control)->CancelFlag = 1;
       return;
     }
@@ -28,8 +28,9 @@ static void RestoreVolume(host::ControlHandle control, RestoreRun* run) {
 
 void RestoreAll(host::ControlHandle control) {
   RestoreRun run{};
+  run.file.control = control;
   if (!StartRestoreRun(control, true)) return;
-  while (ChangeDisk(control, static_cast<int16_t>(Instance(control)->DiskNumber + 1))) {
+  while (ChangeDisk(control, &run, static_cast<int16_t>(Instance(control)->DiskNumber + 1))) {
     RestoreVolume(control, &run);
     const ControlInstance* ci = Instance(control);
     if (ci->CancelFlag != 0 || ci->DoneFlag != 0) break;

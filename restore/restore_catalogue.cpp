@@ -7,7 +7,7 @@
 // its pieces (the record, the data), on the next disks when the file continues there; the
 // run end. Action 4 stops after the catalogue.
 #include "codec/buffers.h"
-#include "platform/platform.h"
+#include "format/volume_reader.h"
 #include "restore/restore.h"
 #include "run/file_list.h"
 #include "run/instance.h"
@@ -36,10 +36,17 @@ static int16_t RestoreChosen(host::ControlHandle control, RestoreRun* run) {
       if (entry->FirstRecordDisk != static_cast<uint16_t>(ci->WrongDiskNumber)) {
         return static_cast<int16_t>(entry->FirstRecordDisk);
       }
-      auto offset = static_cast<uint32_t>(entry->FirstRecordOffset);
-      if (platform::DosSeek(ci->VolumeHandle, offset) != 0) return ci->DiskNumber;
+      VolumeDamage seek = SeekToRecord(&run->reader, entry->FirstRecordOffset);
+      // A seek the disk refused asks for the disk again; an offset outside the volume is a
+      // damaged catalogue or volume.
+      if (seek == VolumeDamage::kReadFailed) return Instance(control)->DiskNumber;
+      if (seek != VolumeDamage::kNone) {
+        ReportFailure(control, kErrorReadBackupFile);
+        Instance(control)->CancelFlag = 1;
+        return 0;
+      }
     }
-    if (!ReadFileRecord(control, run) || !ExtractFileData(control)) {
+    if (!ReadFileRecord(control, run) || !ExtractFileData(control, run)) {
       Instance(control)->CancelFlag = 1;
       return 0;
     }
@@ -55,21 +62,22 @@ static int16_t RestoreChosen(host::ControlHandle control, RestoreRun* run) {
   }
 }
 
-static void ReadCatalogueOnly(host::ControlHandle control) {
-  int16_t result = static_cast<int16_t>(ReadLastDisk(control));
+static void ReadCatalogueOnly(host::ControlHandle control, RestoreRun* run) {
+  int16_t result = static_cast<int16_t>(ReadLastDisk(control, run));
   Instance(control)->Result = result;
   CloseVolume(control);
 }
 
 void RestoreFromCatalogue(host::ControlHandle control) {
   RestoreRun run{};
+  run.file.control = control;
   bool chosen = Instance(control)->Action == kActionRestoreSelected;
   if (!StartRestoreRun(control, chosen)) return;
   if (!chosen) {
-    ReadCatalogueOnly(control);
+    ReadCatalogueOnly(control, &run);
     return;
   }
-  if (!ReadLastDisk(control) || !AskRestoreList(control)) {
+  if (!ReadLastDisk(control, &run) || !AskRestoreList(control)) {
     CloseVolume(control);
     ReleaseCodecBuffers(&Instance(control)->Buffers);
     Instance(control)->Result = kResultNotDone;
@@ -80,7 +88,7 @@ void RestoreFromCatalogue(host::ControlHandle control) {
     int16_t disk = RestoreChosen(control, &run);
     const ControlInstance* ci = Instance(control);
     if (ci->CancelFlag != 0 || ci->DoneFlag != 0) break;
-    if (!ChangeDisk(control, disk)) break;
+    if (!ChangeDisk(control, &run, disk)) break;
   }
   EndRun(control, CloseFirst::Volume);
 }

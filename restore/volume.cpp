@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/header_check.h"
 #include "format/volume_header.h"
+#include "format/volume_reader.h"
 #include "format/volume_name.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
@@ -15,7 +17,7 @@
 
 namespace keepsake {
 
-int FindVolumeFile(host::ControlHandle control) {
+int FindVolumeFile(host::ControlHandle control, RestoreRun* run) {
   Instance(control)->WrongDiskNumber = 0;
   char drive[kPathPartSize];
   char dir[kPathPartSize];
@@ -38,9 +40,9 @@ int FindVolumeFile(host::ControlHandle control) {
   char path[kJoinedPathSize];
   if (!JoinPath(drive, dir, found.Name, found.Ext, path, sizeof path)) return 0;
   SetBackupProperties(control, path);
+  run->file = {control, find.size};
   return 1;
 }
-
 
 // Refuses the volume that OpenVolume opened. A set whose data was just taken from it is
 // forgotten again, so that the next disk offered for the last one is judged afresh.
@@ -77,20 +79,24 @@ static void TakeSetData(host::ControlHandle control) {
   SetStringProperty(control, offsetof(ControlInstance, BackupTime), time);
 }
 
-// The first of the checks that the header fails, or 0.
+// The message of the first check that the header fails, or 0: magic, volume number,
+// version and session, in that order.
 static uint16_t HeaderFault(const ControlInstance* ci) {
-  const VolumeHeader& header = ci->Header;
-  if (header.Magic1 != kMagic1 || header.Magic2 != kMagic2) return kErrorNoBackupFile;
-  if (ci->DiskNumber != static_cast<int16_t>(header.VolumeNumber)) return kErrorWrongDiskNumber;
-  if (header.FormatVersion < kFormatVersion) return kErrorOlderVersion;
-  if (header.FormatVersion > kFormatVersion) return kErrorNewerVersion;
-  if (ci->SessionId != header.SessionId) return kErrorDiskOfOtherSession;
-  return 0;
+  WantedVolume wanted{static_cast<uint16_t>(ci->DiskNumber), ci->SessionId};
+  switch (JudgeVolumeHeader(ci->Header, wanted)) {
+    case HeaderVerdict::kSound: return 0;
+    case HeaderVerdict::kNotAVolume: return kErrorNoBackupFile;
+    case HeaderVerdict::kWrongVolume: return kErrorWrongDiskNumber;
+    case HeaderVerdict::kOlderVersion: return kErrorOlderVersion;
+    case HeaderVerdict::kNewerVersion: return kErrorNewerVersion;
+    case HeaderVerdict::kOtherSet: return kErrorDiskOfOtherSession;
+    default: return kErrorReadBackupFile;
+  }
 }
 
-int OpenVolume(host::ControlHandle control) {
+int OpenVolume(host::ControlHandle control, RestoreRun* run) {
   if (Instance(control)->VolumeHandle != -1) return ReportFailure(control, kErrorBadBackupHandle);
-  if (!FindVolumeFile(control)) return ReportFailure(control, kErrorNoBackupFile);
+  if (!FindVolumeFile(control, run)) return ReportFailure(control, kErrorNoBackupFile);
   ControlInstance* ci = Instance(control);
   if (ci->DiskNumber != 0 && ci->WrongDiskNumber != ci->DiskNumber) {
     return ReportFailure(control, kErrorWrongDiskNumber);
@@ -107,7 +113,8 @@ int OpenVolume(host::ControlHandle control) {
   }
   ci = Instance(control);
   ci->VolumeHandle = handle;
-  if (!ReadWhole(handle, &ci->Header, kVolumeHeaderSize)) {
+  HeaderVerdict read = ReadVolumeHeader(&run->reader, VolumeSource(&run->file), &ci->Header);
+  if (read == HeaderVerdict::kReadFailed || read == HeaderVerdict::kCut) {
     return Reject(control, kErrorReadBackupFile, false);
   }
 
@@ -122,23 +129,21 @@ int OpenVolume(host::ControlHandle control) {
   return 1;
 }
 
-
-int AskForVolume(host::ControlHandle control, uint16_t prompt) {
+int AskForVolume(host::ControlHandle control, RestoreRun* run, uint16_t prompt) {
   for (;;) {
     if (!PromptForDisk(control, prompt)) {
       Instance(control)->CancelFlag = 1;
       return 0;
     }
-    if (OpenVolume(control)) return 1;
+    if (OpenVolume(control, run)) return 1;
     if (Instance(control)->CancelFlag != 0) return 0;
   }
 }
 
-
-int ChangeDisk(host::ControlHandle control, int16_t disk) {
+int ChangeDisk(host::ControlHandle control, RestoreRun* run, int16_t disk) {
   if (!CloseVolume(control)) return 0;
   Instance(control)->DiskNumber = disk;
-  return AskForVolume(control, kPromptNextDisk);
+  return AskForVolume(control, run, kPromptNextDisk);
 }
 
 }  // namespace keepsake

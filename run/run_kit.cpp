@@ -1,4 +1,4 @@
-// run_kit.cpp: the start and end of a run, failures, whole reads and writes, free space.
+// run_kit.cpp: the start and end of a run, failures, free space.
 #include "run/run_kit.h"
 
 #include <cstring>
@@ -77,16 +77,6 @@ void EndRun(host::ControlHandle control, CloseFirst first) {
 int ReportFailure(host::ControlHandle control, uint16_t message, uint16_t dosError) {
   ReportError(control, dosError, message, platform::kMbOk);
   return 0;
-}
-
-bool ReadWhole(int16_t handle, void* buffer, uint16_t n) {
-  uint16_t done = 0;
-  return platform::DosRead(handle, buffer, n, &done) == 0 && done == n;
-}
-
-bool WriteWhole(int16_t handle, const void* data, uint16_t n) {
-  uint16_t done = 0;
-  return platform::DosWrite(handle, data, n, &done) == 0 && done == n;
 }
 
 int32_t MeasureFreeSpace(host::ControlHandle control, size_t driveField) {

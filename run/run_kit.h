@@ -1,5 +1,6 @@
 // run_kit.h: what both engines do to the record the same way: the start and the end of a
-// run, one way to fail, whole reads and writes, counters and the free space of a drive.
+// run, one way to fail, counters and the free space of a drive. Volumes are read and
+// written through run/volume_stream.h.
 //
 // Every function takes the control whose run it is and fetches its record afresh after
 // each host call; none keeps state of its own.
@@ -40,11 +41,6 @@ bool CloseFile(host::ControlHandle control);
 // Reports message as a plain box with dosError and gives 0: the result of the step that
 // failed.
 int ReportFailure(host::ControlHandle control, uint16_t message, uint16_t dosError = 0);
-
-// Exactly n bytes in one read or one write. False when the call fails or moves fewer: a
-// volume with a short record is damaged.
-bool ReadWhole(int16_t handle, void* buffer, uint16_t n);
-bool WriteWhole(int16_t handle, const void* data, uint16_t n);
 
 // A 32-bit counter of the record grown by n, wrapping as the 16-bit control's counters
 // did (never the undefined signed overflow).
