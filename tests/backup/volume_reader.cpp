@@ -1,59 +1,67 @@
-// volume_reader.cpp: the tests' own reading of volume files.
-#include "volume_reader.h"
+// volume_reader.cpp: volume files read back for the tests, through the format's reader.
+#include "tests/backup/volume_reader.h"
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "format/data_block.h"
+#include "format/memory_volume.h"
+#include "format/volume_reader.h"
 
 namespace keepsake::testing {
 
-static bool Take(const std::string& bytes, uint32_t* at, void* out, size_t n) {
-  if (*at + n > bytes.size()) return false;
-  std::memcpy(out, bytes.data() + *at, n);
-  *at += static_cast<uint32_t>(n);
-  return true;
-}
-
+// The volume as the format's reader walks it: pieces up to the end-of-volume marker, the
+// catalogue or the first damage (a cut-off run ends with a Cut piece).
 Volume ParseVolume(const std::string& bytes) {
   Volume volume;
   volume.size = static_cast<uint32_t>(bytes.size());
-  uint32_t at = 0;
-  if (!Take(bytes, &at, &volume.header, sizeof volume.header)) return volume;
+  std::string copy = bytes;
+  MemoryVolume memory{reinterpret_cast<uint8_t*>(copy.data()), volume.size, volume.size, 0};
+  VolumeReader reader;
+  HeaderVerdict verdict = ReadVolumeHeader(&reader, MemorySource(&memory), &volume.header);
+  if (verdict == HeaderVerdict::kCut || verdict == HeaderVerdict::kReadFailed) return volume;
   volume.readable = true;
-  uint32_t limit = volume.header.CatalogueOffset > 0
-                       ? static_cast<uint32_t>(volume.header.CatalogueOffset)
-                       : volume.size;
-  while (at < limit) {
-    Piece piece;
-    piece.offset = at;
-    piece.entry.resize(kFileEntryStoredSize);
-    if (!Take(bytes, &at, &piece.continuation, 2) ||
-        !Take(bytes, &at, piece.entry.data(), kFileEntryStoredSize)) {
-      break;
-    }
-    for (;;) {
-      int16_t length = 0;
-      if (!Take(bytes, &at, &length, 2)) break;
-      if (length == 0) {
-        piece.end = PieceEnd::EndOfFile;
+  std::vector<uint8_t> buffer(kLargestRead);
+  bool ended = false;
+  while (!ended) {
+    VolumeItem item;
+    ReadItem(&reader, &item, buffer.data());
+    switch (item.kind) {
+      case ItemKind::kFileRecord: {
+        Piece piece;
+        piece.offset = item.offset;
+        piece.continuation = static_cast<int16_t>(item.record.Continuation);
+        piece.entry.assign(reinterpret_cast<const char*>(&item.record.Entry), kFileEntryStoredSize);
+        volume.pieces.push_back(piece);
         break;
       }
-      if (length == 0x7FFF) {
-        piece.end = PieceEnd::EndOfVolume;
+      case ItemKind::kBlock:
+        volume.pieces.back().lengths.push_back(item.length);
         break;
-      }
-      piece.lengths.push_back(length);
-      at += static_cast<uint32_t>((length < 0 ? -length : length) + 4);
+      case ItemKind::kEndOfFile:
+      case ItemKind::kEndOfVolume:
+        if (!volume.pieces.empty()) {
+          volume.pieces.back().end =
+              item.kind == ItemKind::kEndOfFile ? PieceEnd::EndOfFile : PieceEnd::EndOfVolume;
+        }
+        volume.dataEnd = item.offset + kMarkerSize;
+        ended = item.kind == ItemKind::kEndOfVolume;
+        break;
+      default:  // the catalogue, or damage: a cut-off piece ends there
+        if (volume.pieces.empty() || volume.pieces.back().end == PieceEnd::Cut) {
+          volume.dataEnd = item.offset;
+        }
+        ended = true;
+        break;
     }
-    volume.pieces.push_back(piece);
-    if (piece.end == PieceEnd::Cut || piece.end == PieceEnd::EndOfVolume) break;
   }
-  volume.dataEnd = at;
-  if (volume.header.CatalogueOffset > 0) {
-    at = static_cast<uint32_t>(volume.header.CatalogueOffset);
+  if (volume.header.CatalogueOffset > 0 &&
+      OpenCatalogue(&reader, volume.header.FileCount) == VolumeDamage::kNone) {
     for (uint16_t i = 0; i < volume.header.FileCount; ++i) {
       FileEntry entry{};
-      if (!Take(bytes, &at, &entry, kFileEntryStoredSize)) break;
+      if (ReadCatalogueEntry(&reader, &entry) == VolumeDamage::kEntryCut) break;
       volume.catalogue.push_back(entry);
     }
   }
