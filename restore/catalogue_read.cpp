@@ -19,15 +19,27 @@ int ReadCatalogue(host::ControlHandle control, RestoreRun* run) {
   if (OpenCatalogue(&run->reader, count) != VolumeDamage::kNone) {
     return ReportFailure(control, kErrorReadBackupFile);
   }
+  // Files the set holds no data of, taken off the files and bytes to restore once every
+  // entry is in (each entry added counts itself in SelectedFiles).
+  uint16_t leftOut = 0;
+  uint32_t leftBytes = 0;
   for (uint16_t i = 0; i < count; ++i) {
     FileEntry* entry = AppendFileEntry(control);
     if (entry == nullptr) return 0;
-    // A cut entry, or one with data but no piece in the set: the catalogue is damaged.
-    if (ReadCatalogueEntry(&run->reader, entry) != VolumeDamage::kNone) {
-      return ReportFailure(control, kErrorReadBackupFile);
+    VolumeDamage damage = ReadCatalogueEntry(&run->reader, entry);
+    if (damage == VolumeDamage::kEntryWithoutPiece) {
+      // A file whose data the set does not hold (its backup ended before it): listed as
+      // stored, never chosen.
+      ++leftOut;
+      leftBytes += static_cast<uint32_t>(entry->Size);
+      continue;
     }
+    if (damage != VolumeDamage::kNone) return ReportFailure(control, kErrorReadBackupFile);
     entry->Restore = 1;
   }
+  ControlInstance* ci = Instance(control);
+  ci->SelectedFiles = static_cast<int16_t>(ci->SelectedFiles - leftOut);
+  ci->BackupSize = Grown(ci->BackupSize, 0u - leftBytes);
   return 1;
 }
 

@@ -14,10 +14,18 @@
 
 namespace keepsake {
 
-// The end-of-file marker: the target gets its stored date and time and is closed.
+// Bytes of the file restored so far and in all, as the unsigned sizes they are.
+static uint32_t Restored(const ControlInstance* ci) { return static_cast<uint32_t>(ci->FileWritten); }
+static uint32_t Expected(const ControlInstance* ci) { return static_cast<uint32_t>(ci->FileSize); }
+
+// The end-of-file marker: the target gets its stored date and time and is closed. A file
+// whose blocks gave other than its record's size is damaged, though every checksum passed
+// (an end-of-file marker too early, a run length changed where the checksum cannot tell):
+// it is refused as a block whose checksum fails.
 static int EndFile(host::ControlHandle control) {
   int result = 1;
   ControlInstance* ci = Instance(control);
+  if (Restored(ci) != Expected(ci)) return ReportFailure(control, kErrorChecksumError);
   if (ci->WriteTarget == 1) {
     if (ci->IgnoreTimestamp == 0 &&
         platform::DosSetFileDateTime(ci->FileHandle, ci->EntryDate, ci->EntryTime) != 0) {
@@ -46,7 +54,11 @@ static int RestoreBlock(host::ControlHandle control, int16_t length) {
   uint8_t* input = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.InputBuffer));
   uint8_t* output = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.OutputBuffer));
   uint16_t decoded = DecodeBlock(input, length, output);
-  if (decoded == 0) return ReportFailure(control, kErrorChecksumError);
+  // Every block but a file's last holds a whole 16384 bytes, and none passes the file's end.
+  uint32_t left = Expected(ci) - Restored(ci);
+  bool fits = Restored(ci) <= Expected(ci) && decoded <= left &&
+              (decoded == kBlockSize || decoded == left);
+  if (decoded == 0 || !fits) return ReportFailure(control, kErrorChecksumError);
   if (ci->WriteTarget == 1) {
     uint16_t written = 0;
     if (platform::DosWrite(ci->FileHandle, output, decoded, &written) != 0 || written != decoded) {

@@ -99,6 +99,14 @@ static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEnt
   return 1;
 }
 
+// The record where a catalogue entry points is that entry's file only when it names it as
+// the catalogue does: another file's record, or a path changed in either, is damage.
+static bool IsSameFile(const FileEntry& stored, const FileEntry& listed) {
+  return std::memcmp(stored.Path, listed.Path, kPathSize) == 0 && stored.Size == listed.Size &&
+         stored.Date == listed.Date && stored.Time == listed.Time &&
+         stored.Attributes == listed.Attributes;
+}
+
 int ReadFileRecord(host::ControlHandle control, RestoreRun* run) {
   VolumeItem item;
   ReadItem(&run->reader, &item,
@@ -112,7 +120,12 @@ int ReadFileRecord(host::ControlHandle control, RestoreRun* run) {
   if (record.Continuation != static_cast<uint16_t>(ci->FileContinues)) {
     return ReportFailure(control, kErrorFileInfoDiffers);
   }
-  if (record.Continuation == 0) return BeginFile(control, run, record.Entry);
+  if (record.Continuation == 0) {
+    if (run->Chosen != nullptr && !IsSameFile(record.Entry, *run->Chosen)) {
+      return ReportFailure(control, kErrorFileInfoDiffers);
+    }
+    return BeginFile(control, run, record.Entry);
+  }
   if (std::memcmp(&record.Entry, &run->FirstEntry, kFileEntryStoredSize) != 0) {
     return ReportFailure(control, kErrorFileInfoDiffers);
   }

@@ -37,6 +37,16 @@ namespace keepsake {
 // reader of the open volume.
 struct RestoreRun {
   FileEntry FirstEntry;
+  // In Action 3, the catalogue entry whose first record is read next; that record must be
+  // its file. nullptr in Action 2.
+  const FileEntry* Chosen;
+  // The set's identity beside its SessionId, taken with its data from the header: every
+  // later volume must repeat it. (BackupSize follows the choice of files in Action 3, so
+  // the total is kept here.)
+  CreationDateParts SetDate;
+  CreationTimeParts SetTime;
+  uint16_t SetFileCount;
+  int32_t SetTotalSize;
   VolumeFile file;      // the open volume and its size
   VolumeReader reader;  // reading it, item after item
 };
@@ -85,8 +95,9 @@ int FindVolumeFile(host::ControlHandle control, RestoreRun* run);
 // BackupDate, BackupTime) from the header when Action is 2 and the volume is disk 1, or
 // Action is 3 or 4, DiskNumber is 0 and CatalogueOffset is not 0; then checks the magic
 // (16), the header's disk number (19), FormatVersion 3100 as unsigned 32 bits (31 below,
-// 32 above) and SessionId (15); then raises CheckUser with the header's user data (Cancel
-// refers to CancelFlag). Returns 1 with the volume open just behind its header,
+// 32 above) and the set's identity (15: SessionId, and the creation date and time, file
+// count and total size that the set's data was taken with); then raises CheckUser with
+// the header's user data (Cancel refers to CancelFlag). Returns 1 with the volume open just behind its header,
 // VolumeHandle set, DiskNumber = WrongDiskNumber = its number and BackupRead raised by 140.
 // Returns 0 otherwise with no volume of its own left open (a failed close adds error 5);
 // a volume open before the call is left alone. When a volume whose data it took in
@@ -106,7 +117,9 @@ int ChangeDisk(host::ControlHandle control, RestoreRun* run, int16_t disk);
 // Reads the FileRecord at the volume's read position. Its continuation word must equal
 // FileContinues (else 17). A continuation record must repeat run->FirstEntry byte for byte
 // (else 17) and only adds 154 to BackupRead and FileRead. A first record: sets
-// FilePath..FileExt from its path, keeps its entry in run->FirstEntry, sets FileSize,
+// FilePath..FileExt from its path (when run->Chosen is set, it must first be that entry's
+// file, with the same path, size, date, time and attributes, else 17), keeps its entry in
+// run->FirstEntry, sets FileSize,
 // FileRead = 154, FileWritten = 0, BackupRead += 154, EntryDate and EntryTime; in Action 2
 // appends the entry to the file list at ++FileListIndex (a list that cannot grow returns 0
 // without a message); raises GetDestination (Path, Skip, Cancel referring to CancelFlag) and
@@ -137,10 +150,12 @@ int ExtractFileData(host::ControlHandle control, RestoreRun* run);
 int ReadLastDisk(host::ControlHandle control, RestoreRun* run);
 
 // Reads FileNums entries of 152 bytes from the open volume's CatalogueOffset into the file
-// list, each chosen (Restore 1). A failed seek or a short entry read is error 3; a list
-// that cannot grow returns 0 without a message. An entry whose FirstRecordDisk is 0 holds
-// no data in the set: with Size 0 it is kept (a restore passes over it), with any other
-// Size the catalogue is damaged: error 3. Returns 1 when every entry was read.
+// list, each chosen (Restore 1). A catalogue outside the volume or a short entry read is
+// error 3; a list that cannot grow returns 0 without a message. An entry whose
+// FirstRecordDisk is 0 holds no data in the set: with Size 0 it is kept (a restore passes
+// over it); with any other Size (a backup that ended before the file) it is listed as
+// stored but not chosen, and its Size and one file are taken off BackupSize and
+// SelectedFiles. Returns 1 when every entry was read.
 int ReadCatalogue(host::ControlHandle control, RestoreRun* run);
 
 // Raises EditRestoreList (Cancel 0), during which the application may clear

@@ -25,6 +25,7 @@ static int16_t RestoreChosen(host::ControlHandle control, RestoreRun* run) {
       ci->DoneFlag = 1;
       return 0;
     }
+    run->Chosen = nullptr;
     if (ci->FileContinues == 0) {
       const FileEntry* entry = FileListEntry(control, static_cast<uint16_t>(ci->FileListIndex));
       ci = Instance(control);
@@ -45,6 +46,7 @@ static int16_t RestoreChosen(host::ControlHandle control, RestoreRun* run) {
         Instance(control)->CancelFlag = 1;
         return 0;
       }
+      run->Chosen = entry;
     }
     if (!ReadFileRecord(control, run) || !ExtractFileData(control, run)) {
       Instance(control)->CancelFlag = 1;

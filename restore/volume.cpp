@@ -2,6 +2,7 @@
 // and the disk prompt shown until one is taken.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "format/header_check.h"
 #include "format/volume_header.h"
@@ -65,8 +66,12 @@ static bool IsStartingVolume(const ControlInstance* ci) {
          ci->Header.CatalogueOffset != 0;
 }
 
-static void TakeSetData(host::ControlHandle control) {
+static void TakeSetData(host::ControlHandle control, RestoreRun* run) {
   ControlInstance* ci = Instance(control);
+  run->SetDate = ci->Header.CreationDate;
+  run->SetTime = ci->Header.CreationTime;
+  run->SetFileCount = ci->Header.FileCount;
+  run->SetTotalSize = ci->Header.TotalSize;
   ci->SessionId = ci->Header.SessionId;
   ci->FileNums = static_cast<int16_t>(ci->Header.FileCount);
   ci->BackupSize = ci->Header.TotalSize;
@@ -79,12 +84,21 @@ static void TakeSetData(host::ControlHandle control) {
   SetStringProperty(control, offsetof(ControlInstance, BackupTime), time);
 }
 
+// Sets share a SessionId when they are begun in the same second, or 65,536 seconds apart:
+// the rest of the identity tells them apart.
+static bool IsOfTheSet(const ControlInstance* ci, const RestoreRun* run) {
+  const VolumeHeader& header = ci->Header;
+  return header.FileCount == run->SetFileCount && header.TotalSize == run->SetTotalSize &&
+         std::memcmp(&header.CreationDate, &run->SetDate, sizeof run->SetDate) == 0 &&
+         std::memcmp(&header.CreationTime, &run->SetTime, sizeof run->SetTime) == 0;
+}
+
 // The message of the first check that the header fails, or 0: magic, volume number,
 // version and session, in that order.
-static uint16_t HeaderFault(const ControlInstance* ci) {
+static uint16_t HeaderFault(const ControlInstance* ci, const RestoreRun* run) {
   WantedVolume wanted{static_cast<uint16_t>(ci->DiskNumber), ci->SessionId};
   switch (JudgeVolumeHeader(ci->Header, wanted)) {
-    case HeaderVerdict::kSound: return 0;
+    case HeaderVerdict::kSound: return IsOfTheSet(ci, run) ? 0 : kErrorDiskOfOtherSession;
     case HeaderVerdict::kNotAVolume: return kErrorNoBackupFile;
     case HeaderVerdict::kWrongVolume: return kErrorWrongDiskNumber;
     case HeaderVerdict::kOlderVersion: return kErrorOlderVersion;
@@ -119,8 +133,8 @@ int OpenVolume(host::ControlHandle control, RestoreRun* run) {
   }
 
   bool dataTaken = IsStartingVolume(ci);
-  if (dataTaken) TakeSetData(control);
-  uint16_t fault = HeaderFault(Instance(control));
+  if (dataTaken) TakeSetData(control, run);
+  uint16_t fault = HeaderFault(Instance(control), run);
   if (fault != 0) return Reject(control, fault, dataTaken && Instance(control)->Action != 2);
 
   if (!RaiseCheckUser(control)) return Reject(control, 0, false);

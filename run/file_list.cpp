@@ -1,6 +1,8 @@
 // file_list.cpp: the file list, an array of far pointers to fixed 154-byte entries.
 #include "run/file_list.h"
 
+#include "format/catalogue.h"
+
 #include <cstring>
 
 #include "run/dates.h"
@@ -156,6 +158,8 @@ int32_t SetFileListRestore(host::ControlHandle control, uint16_t property,
   if (entry == nullptr) return host::kErrInvalidArrayIndex;
   const int16_t v = static_cast<int16_t>(block->data & 0xFFFF);
   if ((v != 0) == (entry->Restore != 0)) return 0;
+  // A file the set does not hold (data, but no piece) cannot be chosen.
+  if (v != 0 && !IsSoundCatalogueEntry(*entry)) return 0;
   // Counters wrap as the 16- and 32-bit fields do.
   const int32_t size = entry->Size;
   if (v != 0) {

@@ -57,7 +57,8 @@ int32_t GetFileListProperty(host::ControlHandle control, uint16_t property,
 // Serves a write of FileListRestore (48): v, the low 16 bits of block->data, becomes the
 // entry's Restore flag. Turning a flag on adds the entry's Size to BackupSize and 1 to
 // SelectedFiles, turning it off subtracts them; a write that keeps the flag on (or off)
-// changes nothing, whatever non-zero value it brings. Returns 0, or 381 when the element
+// changes nothing, whatever non-zero value it brings, and so does one that would choose an
+// entry the set holds no data of (FirstRecordDisk 0 with a Size). Returns 0, or 381 when the element
 // is outside the list, with nothing changed. The caller admits the write only while
 // Action is 3.
 int32_t SetFileListRestore(host::ControlHandle control, uint16_t property,

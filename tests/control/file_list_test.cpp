@@ -182,7 +182,10 @@ TEST_F(FileListTest, IndexOutsideTheListIs381AndStoresNothing) {
 
 TEST_F(FileListTest, RestoreFlagsKeepSelectedFilesAndBackupSize) {
   AddMany(3);
-  for (uint16_t i = 0; i < 3; ++i) FileListEntry(Handle(), i)->Size = 100 * (i + 1);
+  for (uint16_t i = 0; i < 3; ++i) {
+    FileListEntry(Handle(), i)->Size = 100 * (i + 1);
+    FileListEntry(Handle(), i)->FirstRecordDisk = 1;
+  }
   Record()->SelectedFiles = 0;
   Record()->BackupSize = 0;
   EXPECT_EQ(SetRestore(0, 1), 0);
@@ -201,6 +204,12 @@ TEST_F(FileListTest, RestoreFlagsKeepSelectedFilesAndBackupSize) {
   int32_t value = 0;
   EXPECT_EQ(Get(kPropFileListRestore, 2, &value), 0);
   EXPECT_EQ(value, 0);
+  // A file the set holds no data of (no disk, but a size) stays unchosen.
+  FileListEntry(Handle(), 1)->FirstRecordDisk = 0;
+  EXPECT_EQ(SetRestore(1, 1), 0);
+  EXPECT_EQ(FileListEntry(Handle(), 1)->Restore, 0);
+  EXPECT_EQ(Copy(Record()->SelectedFiles), 1);
+  EXPECT_EQ(Copy(Record()->BackupSize), 100);
 }
 
 }  // namespace

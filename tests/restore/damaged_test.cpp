@@ -47,9 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedVolume,
                                            DamageCase{"continuation_differs.002", 2, 17},
                                            DamageCase{"continuation_differs.002", 3, 17},
                                            DamageCase{"cut_off.002", 2, 3},
-                                           DamageCase{"length_20000.002", 2, 3},
-                                           DamageCase{"catalogue_disk0.002", 3, 3},
-                                           DamageCase{"catalogue_disk0.002", 4, 3}));
+                                           DamageCase{"length_20000.002", 2, 3}));
 
 TEST(DamagedVolume, TheUndamagedFixtureRestores) {
   rig::Rig rig;
@@ -61,17 +59,35 @@ TEST(DamagedVolume, TheUndamagedFixtureRestores) {
   ExpectNothingLeft(rig);
 }
 
-// The catalogue's first entry says A.TXT has no piece, but it has 600 bytes: the catalogue
-// is damaged and Action 4 leaves no list that looks complete.
-TEST(DamagedVolume, CatalogueEntryWithoutDiskIsNotListedAsRead) {
-  rig::Rig rig;
-  PrepareSet(rig,
-             {{1, "SET.001", Fixture("good.001")}, {2, "SET.002", Fixture("catalogue_disk0.002")}});
-  Script(rig, {2});
-  EXPECT_EQ(rig.Action(4), 0);
-  EXPECT_EQ(rig.Number("Result"), 0);
-  EXPECT_EQ(Prompts(rig), std::vector<int>{0});
-  ExpectNothingLeft(rig);
+// The catalogue's first entry says A.TXT has no piece, but it has 600 bytes, as a backup
+// that ended before the file writes it: A.TXT is listed as stored but cannot be chosen,
+// and a restore of the chosen files gives B.BIN alone and never asks for a disk 0.
+TEST(DamagedVolume, CatalogueEntryWithoutDiskIsListedButNeverChosen) {
+  for (int action : {4, 3}) {
+    SCOPED_TRACE("Action " + std::to_string(action));
+    rig::Rig rig;
+    PrepareSet(rig,
+               {{1, "SET.001", Fixture("good.001")}, {2, "SET.002", Fixture("catalogue_disk0.002")}});
+    Script(rig, action == 4 ? std::vector<int>{2} : std::vector<int>{2, 1, 2});
+    rig.On("EditRestoreList", [&rig](host::EventArgs&, int) {
+      rig.Control().Set("FileListRestore", 0, int32_t{-1});
+      EXPECT_EQ(rig.Number("FileListRestore", 0), 0);
+    });
+    EXPECT_EQ(rig.Action(action), 0);
+    EXPECT_TRUE(Errors(rig).empty());
+    EXPECT_EQ(rig.Number("Result"), action == 4 ? 1 : -1);
+    EXPECT_EQ(rig.Number("FileListCount"), 2);
+    EXPECT_EQ(rig.Number("FileListSize", 0), 600);
+    EXPECT_EQ(rig.Number("FileListDiskNumber", 0), 0);
+    EXPECT_EQ(rig.Number("FileListRestore", 0), 0);
+    EXPECT_EQ(rig.Number("SelectedFiles"), 1);
+    if (action == 3) {
+      EXPECT_EQ(Prompts(rig), (std::vector<int>{0, 1, 2}));
+      EXPECT_FALSE(rig.Exists(FixtureFiles()[0].path));
+      ExpectRestored(rig, FixtureFiles()[1]);
+    }
+    ExpectNothingLeft(rig);
+  }
 }
 
 }  // namespace
