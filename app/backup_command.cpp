@@ -1,4 +1,4 @@
-// keepsake backup: the files checked first, then Action 1 onto the disks.
+// keepsake backup: the files chosen and checked first, then Action 1 onto the disks.
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -6,6 +6,7 @@
 #include "app/backup_paths.h"
 #include "app/commands.h"
 #include "app/disks.h"
+#include "app/files_from.h"
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/session.h"
@@ -59,10 +60,15 @@ bool CatalogueFits(const Options& options, size_t files) {
 }  // namespace
 
 int BackupCommand(const Options& options) {
+  BackupChoice choice;
+  choice.paths = options.paths;
+  choice.exclusions = Exclusions(options.excludes);
+  choice.disks = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
+  choice.strict = options.strict;
+  choice.quiet = options.quiet;
   BackupList list;
-  const std::string& volumes = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
-  if (!CollectBackupFiles(options.paths, volumes, options.quiet, list) ||
-      !CatalogueFits(options, list.files.size())) {
+  if ((!options.filesFrom.empty() && !ReadFilesFrom(options.filesFrom, options.null, choice.paths)) ||
+      !CollectBackupFiles(choice, list) || !CatalogueFits(options, list.files.size())) {
     SayError(Text(Msg::NothingWritten));
     return 1;
   }
@@ -91,7 +97,9 @@ int BackupCommand(const Options& options) {
                                                  std::to_string(lastDisk),
                                                  Grouped(Unsigned(control, "BackupWritten"))})
                               .c_str());
-    return 0;
+    if (list.skipped.empty()) return 0;
+    SayWarning(Fill(Msg::SkippedCount, {Grouped(list.skipped.size())}));
+    return 1;
   }
   if (Interrupted())
     SayError(Text(Msg::Interrupted));

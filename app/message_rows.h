@@ -16,20 +16,20 @@
     "Datei {}") \
   X(LoadFailed, "cannot load the control library {}: {}", \
     "Die Steuerelement-Bibliothek {} kann nicht geladen werden: {}") \
-  X(NoSuchPath, "{}: no such file or folder", \
-    "{}: Datei oder Ordner nicht gefunden") \
-  X(NotRegular, "{}: not a regular file, left out", \
-    "{}: keine gewöhnliche Datei, ausgelassen") \
-  X(NotReadable, "{}: cannot be read", \
-    "{}: kann nicht gelesen werden") \
-  X(PathTooLong, "{}: the stored path would have {} characters; a set holds at most 127", \
-    "{}: der gespeicherte Pfad hätte {} Zeichen; ein Backup-Satz fasst höchstens 127") \
-  X(BadCharacter, "{}: a name with \\ : * or ? cannot be stored", \
-    "{}: ein Name mit \\ : * oder ? kann nicht gespeichert werden") \
-  X(SameNameCase, "{} and {}: the set does not tell names apart that differ only in case", \
-    "{} und {}: der Backup-Satz unterscheidet keine Namen, die sich nur in der Schreibung unterscheiden") \
-  X(FileTooBig, "{}: {} bytes; a set holds files below 4 GiB only", \
-    "{}: {} Bytes; ein Backup-Satz fasst nur Dateien unter 4 GiB") \
+  X(NoSuchPath, "no such file or folder", \
+    "Datei oder Ordner nicht gefunden") \
+  X(NotRegular, "not a regular file", \
+    "keine gewöhnliche Datei") \
+  X(NotReadable, "cannot be read: {}", \
+    "kann nicht gelesen werden: {}") \
+  X(PathTooLong, "the stored path would have {} characters; a set holds at most 127", \
+    "der gespeicherte Pfad hätte {} Zeichen; ein Backup-Satz fasst höchstens 127") \
+  X(BadCharacter, "a name with \\ : * or ? cannot be stored", \
+    "ein Name mit \\ : * oder ? kann nicht gespeichert werden") \
+  X(SameNameCase, "the set does not tell it from {}, which differs only in case", \
+    "der Backup-Satz unterscheidet es nicht von {}, das sich nur in der Schreibung unterscheidet") \
+  X(FileTooBig, "{} bytes; a set holds files below 4 GiB only", \
+    "{} Bytes; ein Backup-Satz fasst nur Dateien unter 4 GiB") \
   X(TooManyFiles, "{} files; a set holds at most 16,300", \
     "{} Dateien; ein Backup-Satz fasst höchstens 16.300") \
   X(TotalTooBig, "{} bytes in all; a set holds less than 4 GiB", \
@@ -125,5 +125,17 @@
   X(InDisksFolder, "{}: left out, it lies in the folder the disks are written to", \
     "{}: ausgelassen, liegt im Ordner, auf den die Disketten geschrieben werden") \
   X(UnknownCommand, "{} is not a command: use backup, list, verify or restore (keepsake --help)", \
-    "{} ist kein Befehl: backup, list, verify oder restore (keepsake --help)")
+    "{} ist kein Befehl: backup, list, verify oder restore (keepsake --help)") \
+  X(SymbolicLink, "a symbolic link", \
+    "eine symbolische Verknüpfung") \
+  X(SkippedPath, "{}: skipped, {}", \
+    "{}: übersprungen, {}") \
+  X(SkippedCount, "{} files or folders were skipped; the set does not hold them", \
+    "{} Dateien oder Ordner wurden übersprungen; der Satz enthält sie nicht") \
+  X(CannotReadList, "{}: the list of paths cannot be read: {}", \
+    "{}: die Liste der Pfade kann nicht gelesen werden: {}") \
+  X(NeedPaths, "backup needs a PATH or --files-from", \
+    "backup braucht einen PFAD oder --files-from") \
+  X(ListStdinTaken, "--files-from - reads standard input, which --drive needs for its prompts", \
+    "--files-from - liest die Standardeingabe, die --drive für seine Fragen braucht")
 // clang-format on

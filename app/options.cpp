@@ -90,6 +90,14 @@ std::optional<int> Validate(Options& options, const Raw& raw) {
     SayError(Text(Msg::BadName));
     return 2;
   }
+  if (options.command == Command::Backup && options.paths.empty() && options.filesFrom.empty()) {
+    SayError(Text(Msg::NeedPaths));
+    return 2;
+  }
+  if (options.filesFrom == "-" && !disks.medium.empty()) {
+    SayError(Text(Msg::ListStdinTaken));
+    return 2;
+  }
   if (options.userData.size() > 30) {
     SayError(Text(Msg::UserDataTooLong));
     return 2;
@@ -148,8 +156,20 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   backup->add_option("--user-data", options.userData,
                      "a text of up to 30 bytes stored in every volume header (list shows it)")
       ->type_name("TEXT");
+  backup->add_flag("--strict", options.strict,
+                   "refuse the whole backup, before writing anything, when a path cannot go "
+                   "into the set (instead of skipping it with a warning)");
+  backup->add_option("--exclude", options.excludes,
+                     "leave out paths that match this shell pattern, as tar does: tried on the "
+                     "stored path and each tail of it behind a /; repeatable")
+      ->type_name("PATTERN")
+      ->allow_extra_args(false);
+  backup->add_option("-T,--files-from", options.filesFrom,
+                     "read the paths to back up from FILE, one a line (- for standard input)")
+      ->type_name("FILE");
+  backup->add_flag("--null", options.null,
+                   "the --files-from list ends each path with a NUL byte (find -print0)");
   backup->add_option("PATH", options.paths, "files and folders to back up (folders whole)")
-      ->required()
       ->type_name("PATH");
 
   CLI::App* list = cli.add_subcommand("list", "show the files of a backup set");

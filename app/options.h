@@ -45,6 +45,10 @@ struct Options {
   bool messageBoxes = false;
   bool quiet = false;
   std::string userData;
+  bool strict = false;                // refuse a backup with a path it would skip
+  std::vector<std::string> excludes;  // --exclude patterns
+  std::string filesFrom;              // --files-from FILE ("-": standard input)
+  bool null = false;                  // the list's paths end with NUL, not a newline
 };
 
 // Fills options from the command line; returns the exit status to end with, or nothing
