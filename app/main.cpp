@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/commands.h"
+#include "app/install_paths.h"
 #include "app/messages.h"
 #include "app/options.h"
 #include "app/session.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         return app::BackupCommand(options);
       case app::Command::List:
         return app::ListCommand(options);
+      case app::Command::Version:
+        return app::VersionCommand();
       case app::Command::Verify:
       case app::Command::Restore:
         return app::RestoreCommand(options);

@@ -145,6 +145,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       "describes each command's options.\n\n"
       "Exit status: 0 done; 1 failed, cancelled, or a file left unrestored; 2 usage error.");
   Raw raw;
+  bool showVersion = false;
+  CLI::Option* version = cli.add_flag("-V,--version", showVersion,
+                                      "show the version of the command and of the control");
 
   CLI::App* backup = cli.add_subcommand("backup", "back up files and folders onto disks");
   AddDiskOptions(backup, options, raw);
@@ -196,6 +199,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
                       "chooses everything in it); all files when none is given")
       ->type_name("PATH");
 
+  // The version alone needs no command.
+  if (argc == 2 && version->check_name(argv[1])) {
+    options.command = Command::Version;
+    return std::nullopt;
+  }
   // CLI11 would call a mistyped command a missing one.
   std::vector<CLI::App*> commands = cli.get_subcommands([&](CLI::App* command) {
     return argc > 1 && command->check_name(argv[1]);
@@ -209,6 +217,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   } catch (const CLI::ParseError& error) {
     int status = cli.exit(error);
     return status == 0 ? 0 : 2;
+  }
+  if (showVersion) {
+    options.command = Command::Version;
+    return std::nullopt;
   }
   if (backup->parsed()) options.command = Command::Backup;
   if (list->parsed()) options.command = Command::List;

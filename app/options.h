@@ -7,7 +7,7 @@
 //                    [--ignore-timestamp] [PATH...]
 //
 // Every command takes --drive L=FOLDER instead of --disks, and --lang, --message-boxes,
-// --quiet. ParseOptions never throws: a usage error is printed and gives exit status 2,
+// --quiet; keepsake --version shows the versions. ParseOptions never throws: a usage error is printed and gives exit status 2,
 // --help prints the help and gives 0.
 #pragma once
 
@@ -18,7 +18,7 @@
 
 namespace app {
 
-enum class Command { Backup, List, Verify, Restore };
+enum class Command { Backup, List, Verify, Restore, Version };
 
 enum class Language { English = 0, German = 1 };
 

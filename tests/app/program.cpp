@@ -29,6 +29,13 @@ TempFolder::~TempFolder() {
 
 Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder,
                  const std::string* input, int user) {
+  std::vector<std::string> command{KEEPSAKE_PROGRAM};
+  command.insert(command.end(), args.begin(), args.end());
+  return Run(command, folder, input, user);
+}
+
+Outcome Run(const std::vector<std::string>& command, const std::string& folder,
+            const std::string* input, int user) {
   TempFolder streams;
   std::string out = streams / "out", err = streams / "err", in = "/dev/null";
   if (input != nullptr) {
@@ -45,10 +52,10 @@ Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder
     dup2(fdOut, 1);
     dup2(fdErr, 2);
     if (user != -1 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(KEEPSAKE_PROGRAM)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(KEEPSAKE_PROGRAM, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;

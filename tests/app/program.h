@@ -25,6 +25,11 @@ struct Outcome {
   std::string err;
 };
 
+// Runs command (a program found on PATH, and its arguments) in folder, standard input from
+// /dev/null or the text given; as the user of that id when user is not -1.
+Outcome Run(const std::vector<std::string>& command, const std::string& folder = ".",
+            const std::string* input = nullptr, int user = -1);
+
 // Runs keepsake with args, standard input from /dev/null (or the text given), in folder;
 // as the user of that id when user is not -1 (the test must be root then).
 Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder = ".",
