@@ -137,5 +137,13 @@
   X(NeedPaths, "backup needs a PATH or --files-from", \
     "backup braucht einen PFAD oder --files-from") \
   X(ListStdinTaken, "--files-from - reads standard input, which --drive needs for its prompts", \
-    "--files-from - liest die Standardeingabe, die --drive für seine Fragen braucht")
+    "--files-from - liest die Standardeingabe, die --drive für seine Fragen braucht") \
+  X(DryRunNeedsSize, "--dry-run onto --drive needs --disk-size: the size of the disks to count", \
+    "--dry-run auf --drive braucht --disk-size: die Größe der zu zählenden Disketten") \
+  X(DryRunDone, "would back up {} files, {} bytes, onto {} disk(s) ({} bytes written); dry run, nothing " "was written to the disks", \
+    "würde {} Dateien sichern, {} Bytes, auf {} Diskette(n) ({} Bytes geschrieben); " "Probelauf, auf die Disketten wurde nichts geschrieben") \
+  X(ScratchFailed, "cannot make a folder for the scratch disks in {}", \
+    "im Ordner {} kann kein Ordner für die Probedisketten angelegt werden") \
+  X(TookTime, "took {}, {}", \
+    "Dauer {}, {}")
 // clang-format on

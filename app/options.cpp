@@ -41,6 +41,14 @@ void AddDiskOptions(CLI::App* command, Options& options, Raw& raw) {
   command->add_flag("-q,--quiet", options.quiet, "no progress line, notes or summary");
 }
 
+// -v and --json of the commands that go through a set's files.
+void AddReportOptions(CLI::App* command, Options& options, const std::string& done) {
+  command->add_flag("-v,--verbose", options.verbose, "name each file as it is " + done);
+  command->add_flag("--json", options.json,
+                    "end with a summary as JSON on standard output (counts, bytes, disks, "
+                    "skipped and failed files with reasons)");
+}
+
 bool ParseDrive(const std::string& text, DiskOptions& disks) {
   if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0])))
     return false;
@@ -92,6 +100,10 @@ std::optional<int> Validate(Options& options, const Raw& raw) {
   }
   if (options.command == Command::Backup && options.paths.empty() && options.filesFrom.empty()) {
     SayError(Text(Msg::NeedPaths));
+    return 2;
+  }
+  if (options.dryRun && !disks.medium.empty() && disks.diskBytes == 0) {
+    SayError(Text(Msg::DryRunNeedsSize));
     return 2;
   }
   if (options.filesFrom == "-" && !disks.medium.empty()) {
@@ -172,6 +184,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       ->type_name("FILE");
   backup->add_flag("--null", options.null,
                    "the --files-from list ends each path with a NUL byte (find -print0)");
+  backup->add_flag("--dry-run", options.dryRun,
+                   "say what would be stored and skipped, and how many disks of the size "
+                   "given it needs: the files are compressed onto scratch disks, thrown away");
+  AddReportOptions(backup, options, "stored");
   backup->add_option("PATH", options.paths, "files and folders to back up (folders whole)")
       ->type_name("PATH");
 
@@ -182,6 +198,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   CLI::App* verify =
       cli.add_subcommand("verify", "read the whole set and test every block's checksum");
   AddDiskOptions(verify, options, raw);
+  AddReportOptions(verify, options, "verified");
 
   CLI::App* restore = cli.add_subcommand("restore", "restore all or chosen files of a set");
   AddDiskOptions(restore, options, raw);
@@ -194,6 +211,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   overwrite->excludes(keep);
   restore->add_flag("--ignore-timestamp", options.ignoreTimestamp,
                     "give restored files the time of restoring, not their stored time");
+  AddReportOptions(restore, options, "restored");
   restore->add_option("PATH", options.paths,
                       "stored paths or shell patterns of the files to restore (a folder "
                       "chooses everything in it); all files when none is given")

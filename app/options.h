@@ -49,6 +49,8 @@ struct Options {
   std::vector<std::string> excludes;  // --exclude patterns
   std::string filesFrom;              // --files-from FILE ("-": standard input)
   bool null = false;                  // the list's paths end with NUL, not a newline
+  bool verbose = false;               // each file as it is stored, restored or verified
+  bool dryRun = false;                // a backup onto scratch disks, thrown away
 };
 
 // Fills options from the command line; returns the exit status to end with, or nothing

@@ -86,6 +86,7 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
     figures.done = Unsigned(*control_, backup ? "BackupRead" : "BackupWritten");
     figures.total = Unsigned(*control_, "BackupSize");
     ShowProgress(figures);
+    if (onProgress) onProgress();
   });
   control_->On("GetUser", [this](host::EventArgs& e) {
     if (!options_.userData.empty()) e.SetString("Str1", options_.userData);

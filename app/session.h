@@ -55,6 +55,9 @@ class Session {
   // Writes Action and gives Result. Also resets the run's bookkeeping below.
   int16_t Run(int16_t action);
 
+  // Called after every Progress event that goes on (for -v).
+  std::function<void()> onProgress;
+
   // Questions about overwriting a file (message 24) during a restore; the default refuses.
   std::function<Answer(const std::string& text)> overwriteQuestion;
 
