@@ -148,14 +148,16 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   cli.require_subcommand(1);
   cli.footer(
       "Commands:\n"
-      "  keepsake backup  --disks DIR [--disk-size SIZE] [--name NAME] [options] PATH...\n"
+      "  keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN]\n"
+      "                   [--files-from FILE] [--dry-run] [options] PATH...\n"
       "  keepsake list    --disks DIR [--json]\n"
-      "  keepsake verify  --disks DIR\n"
+      "  keepsake verify  --disks DIR [-v] [--json]\n"
       "  keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]\n"
-      "                   [--ignore-timestamp] [PATH...]\n"
+      "                   [--ignore-timestamp] [-v] [--json] [PATH...]\n"
       "--drive LETTER=FOLDER may stand for --disks DIR everywhere. 'keepsake COMMAND --help'\n"
-      "describes each command's options.\n\n"
-      "Exit status: 0 done; 1 failed, cancelled, or a file left unrestored; 2 usage error.");
+      "describes each command's options, man keepsake all of them.\n\n"
+      "Exit status: 0 done; 1 failed, cancelled, a path that a backup skipped, or a file left\n"
+      "unrestored; 2 usage error.");
   Raw raw;
   bool showVersion = false;
   CLI::Option* version = cli.add_flag("-V,--version", showVersion,

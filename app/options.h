@@ -1,10 +1,11 @@
 // options.h: the command line of keepsake, parsed by CLI11.
 //
-//   keepsake backup  --disks DIR [--disk-size SIZE] [--name NAME] [options] PATH...
+//   keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN] [--files-from FILE]
+//                    [--dry-run] [options] PATH...
 //   keepsake list    --disks DIR [--json]
-//   keepsake verify  --disks DIR
+//   keepsake verify  --disks DIR [-v] [--json]
 //   keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]
-//                    [--ignore-timestamp] [PATH...]
+//                    [--ignore-timestamp] [-v] [--json] [PATH...]
 //
 // Every command takes --drive L=FOLDER instead of --disks, and --lang, --message-boxes,
 // --quiet; keepsake --version shows the versions. ParseOptions never throws: a usage error is printed and gives exit status 2,

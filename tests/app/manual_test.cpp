@@ -1,0 +1,137 @@
+// The man page and the bash completion against the command's own definitions, as its
+// --help lists them: every option of every command, the commands, the disk sizes and the
+// languages, nothing more and nothing less.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "program.h"
+
+using apptest::Keepsake;
+using apptest::Outcome;
+using Names = std::set<std::string>;
+
+namespace {
+
+const char* const kCommands[] = {"backup", "list", "verify", "restore"};
+
+// "-v" and "--verbose" from a text that writes options as man pages and help do.
+Names OptionsIn(const std::string& text) {
+  Names names;
+  static const std::regex option(R"((?:^|[\s",])(--?[A-Za-z][A-Za-z-]*))");
+  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) names.insert((*it)[1]);
+  return names;
+}
+
+// The lines of a --help section ("Options:", "Subcommands:"), up to the next blank line.
+std::vector<std::string> HelpSection(const std::string& help, const std::string& title) {
+  std::vector<std::string> lines;
+  std::istringstream in(help);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == title) inside = true;
+    else if (line.empty()) inside = false;
+    else if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Help(const std::string& command) {
+  Outcome help = command.empty() ? Keepsake({"--help"}) : Keepsake({command, "--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  return help.out;
+}
+
+// The options that --help lists for command ("" for the program itself).
+Names HelpOptions(const std::string& command) {
+  Names names;
+  for (const std::string& line : HelpSection(Help(command), "Options:"))
+    if (line.rfind("  -", 0) == 0) {
+      Names found = OptionsIn(line.substr(0, line.find(' ', 2)));
+      names.insert(found.begin(), found.end());
+    }
+  return names;
+}
+
+// The man page's options by section: the commands' own (.SS under COMMANDS), "every" (the
+// options of every command) and "" (the program's own, OPTIONS); each from the line after .TP.
+std::map<std::string, Names> ManOptions() {
+  std::map<std::string, Names> sections;
+  std::istringstream in(apptest::ReadFile(KEEPSAKE_SOURCE_DIR "/app/keepsake.1"));
+  std::string section = "?", line;
+  bool item = false;
+  while (std::getline(in, line)) {
+    for (size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+    if (line.rfind(".SH", 0) == 0)
+      section = line == ".SH OPTIONS OF EVERY COMMAND" ? "every" : line == ".SH OPTIONS" ? "" : "?";
+    else if (line.rfind(".SS ", 0) == 0)
+      section = line.substr(4);
+    else if (item) {
+      Names found = OptionsIn(line);
+      sections[section].insert(found.begin(), found.end());
+    }
+    item = line == ".TP";
+  }
+  return sections;
+}
+
+// What the completion offers after the words typed (the last one being completed).
+Names Completed(const std::vector<std::string>& words) {
+  std::string array;
+  for (const std::string& word : words) array += " '" + word + "'";
+  std::string script = "source '" KEEPSAKE_SOURCE_DIR "/app/keepsake.bash-completion'; COMP_WORDS=(keepsake" + array +
+                       "); COMP_CWORD=" + std::to_string(words.size()) + "; _keepsake; printf '%s\\n' \"${COMPREPLY[@]}\"";
+  Outcome run = apptest::Run({"bash", "-c", script});
+  EXPECT_EQ(run.status, 0) << run.err;
+  Names names;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.insert(line);
+  return names;
+}
+
+TEST(Manual, ManPageAndCompletionHoldEveryOptionOfEveryCommand) {
+  std::map<std::string, Names> man = ManOptions();
+  Names every = man["every"];
+  for (std::string command : kCommands) {
+    SCOPED_TRACE(command);
+    Names help = HelpOptions(command);
+    Names documented = man[command];
+    documented.insert(every.begin(), every.end());
+    EXPECT_EQ(documented, help) << "the man page's options of " << command;
+    EXPECT_EQ(Completed({command, "-"}), help);
+  }
+  Names top = HelpOptions("");
+  EXPECT_EQ(man[""], top);
+  EXPECT_EQ(Completed({"-"}), top);
+
+  Names commands;
+  for (const std::string& line : HelpSection(Help(""), "Subcommands:")) commands.insert(line.substr(2, line.find(' ', 2) - 2));
+  EXPECT_EQ(Completed({""}), commands);
+  EXPECT_EQ(commands, Names(std::begin(kCommands), std::end(kCommands)));
+}
+
+TEST(Manual, CompletionOffersTheSizesAndLanguagesThatHelpNames) {
+  std::string help = Help("backup");
+  std::smatch sizes, languages;
+  ASSERT_TRUE(std::regex_search(help, sizes, std::regex(R"(--disk-size SIZE\s+size of each disk: ([^\n]*?), or bytes)")));
+  ASSERT_TRUE(std::regex_search(help, languages, std::regex(R"(--lang en\|de:\{([a-z,]+)\})")));
+  Names presets;
+  std::string list = std::regex_replace(sizes[1].str(), std::regex(R"( \(default\))"), "");
+  std::regex comma(", ");
+  for (std::sregex_token_iterator it(list.begin(), list.end(), comma, -1), end; it != end; ++it) presets.insert(*it);
+  EXPECT_EQ(Completed({"backup", "--disk-size", ""}), presets);
+  EXPECT_EQ(Completed({"restore", "--lang", ""}), (Names{"en", "de"}));
+  EXPECT_EQ(languages[1].str(), "en,de");
+}
+
+TEST(Manual, ManPageIsWellFormed) {
+  Outcome groff = apptest::Run({"groff", "-man", "-ww", "-z", KEEPSAKE_SOURCE_DIR "/app/keepsake.1"});
+  EXPECT_EQ(groff.status, 0);
+  EXPECT_EQ(groff.err, "");
+}
+
+}  // namespace
