@@ -1,6 +1,6 @@
 // The man page and the bash completion against the command's own definitions, as its
 // --help lists them: every option of every command, the commands, the disk sizes and the
-// languages, nothing more and nothing less.
+// languages, nothing more and nothing less; and the help and usage errors in German.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -39,16 +39,18 @@ std::vector<std::string> HelpSection(const std::string& help, const std::string&
   return lines;
 }
 
-std::string Help(const std::string& command) {
-  Outcome help = command.empty() ? Keepsake({"--help"}) : Keepsake({command, "--help"});
+std::string Help(const std::string& command, const std::string& language = "en") {
+  std::vector<std::string> args{"--help", "--lang", language};
+  if (!command.empty()) args.insert(args.begin(), command);
+  Outcome help = Keepsake(args);
   EXPECT_EQ(help.status, 0) << help.err;
   return help.out;
 }
 
 // The options that --help lists for command ("" for the program itself).
-Names HelpOptions(const std::string& command) {
+Names HelpOptions(const std::string& command, const std::string& language = "en") {
   Names names;
-  for (const std::string& line : HelpSection(Help(command), "Options:"))
+  for (const std::string& line : HelpSection(Help(command, language), language == "de" ? "Optionen:" : "Options:"))
     if (line.rfind("  -", 0) == 0) {
       Names found = OptionsIn(line.substr(0, line.find(' ', 2)));
       names.insert(found.begin(), found.end());
@@ -103,6 +105,7 @@ TEST(Manual, ManPageAndCompletionHoldEveryOptionOfEveryCommand) {
     documented.insert(every.begin(), every.end());
     EXPECT_EQ(documented, help) << "the man page's options of " << command;
     EXPECT_EQ(Completed({command, "-"}), help);
+    EXPECT_EQ(HelpOptions(command, "de"), help) << "the German help";
   }
   Names top = HelpOptions("");
   EXPECT_EQ(man[""], top);
@@ -132,6 +135,31 @@ TEST(Manual, ManPageIsWellFormed) {
   Outcome groff = apptest::Run({"groff", "-man", "-ww", "-z", KEEPSAKE_SOURCE_DIR "/app/keepsake.1"});
   EXPECT_EQ(groff.status, 0);
   EXPECT_EQ(groff.err, "");
+}
+
+TEST(Manual, UsageErrorsSayThePrefixAndSpeakTheLanguage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"backup", "--disks"}, "keepsake: error: --disks: 1 required DIR missing (see keepsake backup --help)"},
+      {{"--lang", "de"}, "keepsake: Fehler: ein Befehl fehlt: backup, list, verify oder restore (siehe keepsake --help)"},
+      {{"list", "--lang=de", "--disks", "p", "mehr"}, "keepsake: Fehler: unerwartet: mehr (siehe keepsake list --help)"},
+      {{"restore", "--lang", "de", "--overwrite", "--no-overwrite", "--disks", "p"},
+       "keepsake: Fehler: --overwrite und --no-overwrite schließen einander aus"},
+      {{"verify", "--disks", "p", "--lang", "fr"}, "keepsake: error: --lang: fr not in {en,de}"},
+      {{"backup", "--lang", "de", "--disks", "p", "--disk-size", "5M5"}, "keepsake: Fehler: --disk-size: 5M5 ist keine Größe"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Keepsake(c.args);
+    EXPECT_EQ(run.status, 2) << c.said;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+  }
+  std::string german = Help("backup", "de");
+  EXPECT_NE(german.find("Aufruf: "), std::string::npos) << german;
+  EXPECT_NE(german.find("--disks ORDNER"), std::string::npos) << german;
+  EXPECT_NE(german.find("jede Datei nennen, während sie gesichert wird"), std::string::npos) << german;
 }
 
 }  // namespace
