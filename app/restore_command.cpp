@@ -38,6 +38,7 @@ class RestoreRun {
       if (answer != Answer::Yes) Uncount();
       return answer;
     };
+    session_.onProgress = [this] { NamePending(); };
   }
 
   int Run(const std::string& name) {
@@ -45,6 +46,7 @@ class RestoreRun {
     bool chosen = !patterns_.Empty();
     RunClock clock;
     int16_t result = session_.Run(chosen ? keepsake::kActionRestoreSelected : keepsake::kActionRestoreAll);
+    NamePending();
     if (verify_) {
       files_ = std::max(files_, static_cast<int>(control_.GetNumber("FileNums")));
       bytes_ = Unsigned(control_, "BackupWritten");
@@ -90,7 +92,8 @@ class RestoreRun {
       return;
     }
     e.SetString("Path", placement.dosPath);
-    NameFile(options_, stored);
+    NamePending();
+    pending_ = stored;
     ++files_;
     bytes_ += Unsigned(control_, "FileSize");
   }
@@ -128,6 +131,14 @@ class RestoreRun {
   void Uncount() {
     --files_;
     bytes_ -= Unsigned(control_, "FileSize");
+    pending_.clear();
+  }
+
+  // -v names a file once its data is written (or, for an empty one, the next file begins):
+  // an existing file that is kept after all is not named.
+  void NamePending() {
+    if (!pending_.empty()) NameFile(options_, pending_);
+    pending_.clear();
   }
 
   // The catalogue entries chosen by the patterns. Entries without a record in any volume
@@ -186,6 +197,7 @@ class RestoreRun {
         keepsake::DosTimeFromText(control_.GetString("FileListTime", entry).c_str(), &time))
       platform::DosSetFileDateTime(handle, date, time);
     platform::DosClose(handle);
+    NameFile(options_, stored);
     ++files_;
   }
 
@@ -233,6 +245,7 @@ class RestoreRun {
   uint64_t bytes_ = 0;
   int unrestored_ = 0;
   std::vector<FileProblem> failed_;
+  std::string pending_;  // the file placed last, not named yet
   std::vector<int> unwritten_;
 };
 

@@ -78,8 +78,10 @@ TEST(Report, JsonSummariesNameWhatWasSkippedAndWhatFailed) {
   EXPECT_EQ(backup.status, 1);
   EXPECT_TRUE(Contains(backup.err, "tree\\a.txt\ntree\\b.txt\n")) << "-v beside --json names files on stderr";
   WriteFile(t / "out/tree/b.txt", "old");
-  Outcome restore = Keepsake({"restore", "--disks", "pile", "--to", "out", "--json", "tree/*", "gone"}, t.Path());
+  Outcome restore = Keepsake({"restore", "--disks", "pile", "--to", "out", "--json", "-v", "tree/*", "gone"}, t.Path());
   EXPECT_EQ(restore.status, 1);
+  EXPECT_TRUE(Contains(restore.err, "tree\\a.txt\n")) << restore.err;
+  EXPECT_FALSE(Contains(restore.err, "tree\\b.txt\n")) << "a file kept is not named as restored";
   Outcome verify = Keepsake({"verify", "--disks", "pile", "--json"}, t.Path());
   EXPECT_EQ(verify.status, 0);
   WriteFile(t / "backup.json", backup.out);
