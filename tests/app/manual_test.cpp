@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -21,8 +22,15 @@ const char* const kCommands[] = {"backup", "list", "verify", "restore"};
 // "-v" and "--verbose" from a text that writes options as man pages and help do.
 Names OptionsIn(const std::string& text) {
   Names names;
-  static const std::regex option(R"((?:^|[\s",])(--?[A-Za-z][A-Za-z-]*))");
-  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) names.insert((*it)[1]);
+  auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = 0; (at = text.find('-', at)) != std::string::npos;) {
+    bool starts = at == 0 || std::string(" \t\",").find(text[at - 1]) != std::string::npos;
+    size_t name = at + (at + 1 < text.size() && text[at + 1] == '-' ? 2 : 1);
+    size_t end = name;
+    while (end < text.size() && (letter(text[end]) || (end > name && text[end] == '-'))) ++end;
+    if (starts && end > name && letter(text[name])) names.insert(text.substr(at, end - at));
+    at = end > at ? end : at + 1;
+  }
   return names;
 }
 
@@ -119,16 +127,22 @@ TEST(Manual, ManPageAndCompletionHoldEveryOptionOfEveryCommand) {
 
 TEST(Manual, CompletionOffersTheSizesAndLanguagesThatHelpNames) {
   std::string help = Help("backup");
-  std::smatch sizes, languages;
-  ASSERT_TRUE(std::regex_search(help, sizes, std::regex(R"(--disk-size SIZE\s+size of each disk: ([^\n]*?), or bytes)")));
-  ASSERT_TRUE(std::regex_search(help, languages, std::regex(R"(--lang en\|de:\{([a-z,]+)\})")));
+  // "--disk-size SIZE   size of each disk: 360K, ..., 2.88M, or bytes ..."
+  std::string intro = "size of each disk: ";
+  size_t from = help.find(intro, help.find("--disk-size SIZE"));
+  ASSERT_NE(from, std::string::npos) << help;
+  from += intro.size();
+  std::string list = help.substr(from, help.find(", or bytes", from) - from);
   Names presets;
-  std::string list = std::regex_replace(sizes[1].str(), std::regex(R"( \(default\))"), "");
-  std::regex comma(", ");
-  for (std::sregex_token_iterator it(list.begin(), list.end(), comma, -1), end; it != end; ++it) presets.insert(*it);
+  for (size_t at = 0; at <= list.size();) {
+    size_t comma = std::min(list.find(", ", at), list.size());
+    std::string size = list.substr(at, comma - at);
+    presets.insert(size.substr(0, size.find(" (default)")));
+    at = comma + 2;
+  }
   EXPECT_EQ(Completed({"backup", "--disk-size", ""}), presets);
   EXPECT_EQ(Completed({"restore", "--lang", ""}), (Names{"en", "de"}));
-  EXPECT_EQ(languages[1].str(), "en,de");
+  EXPECT_NE(help.find("--lang en|de:{en,de}"), std::string::npos) << "the languages that help names";
 }
 
 TEST(Manual, ManPageIsWellFormed) {
