@@ -157,6 +157,7 @@ TEST(Manual, UsageErrorsSayThePrefixAndSpeakTheLanguage) {
     const char* said;
   } cases[] = {
       {{"backup", "--disks"}, "keepsake: error: --disks: 1 required DIR missing (see keepsake backup --help)"},
+      {{"backup", "--lang", "de", "--disks"}, "keepsake: Fehler: --disks: DIR fehlt (siehe keepsake backup --help)"},
       {{"--lang", "de"}, "keepsake: Fehler: ein Befehl fehlt: backup, list, verify oder restore (siehe keepsake --help)"},
       {{"list", "--lang=de", "--disks", "p", "mehr"}, "keepsake: Fehler: unerwartet: mehr (siehe keepsake list --help)"},
       {{"restore", "--lang", "de", "--overwrite", "--no-overwrite", "--disks", "p"},
