@@ -1,6 +1,6 @@
 // The command as people install it: cmake --install into a prefix (then moved elsewhere),
 // and the Debian package from CPack unpacked; each runs a round trip with the build
-// folder hidden, so that nothing can come from there.
+// folder hidden (or, where it cannot be hidden, watched), so that nothing comes from there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,24 +15,29 @@ using apptest::WriteFile;
 
 namespace {
 
-// Runs the program at program with args in folder, in a mount namespace where an empty
-// folder covers the build folder.
-Outcome WithoutBuildFolder(const std::string& program, std::vector<std::string> args,
-                           const std::string& folder) {
-  std::vector<std::string> command{"unshare", "-rm", "sh", "-c", "mount -t tmpfs none \"$0\" && exec \"$@\"",
-                                   KEEPSAKE_BUILD_DIR, program};
-  command.insert(command.end(), args.begin(), args.end());
-  return apptest::Run(command, folder);
-}
-
 bool CanHideBuildFolder() {
   Outcome probe = apptest::Run({"unshare", "-rm", "sh", "-c", "mount -t tmpfs none \"$0\" && ! ls \"$0\"/keepsake",
                                 KEEPSAKE_BUILD_DIR});
   return probe.status == 0;
 }
 
+// Runs program with args in folder, in a mount namespace where an empty folder covers the
+// build folder. Where no such namespace can be made (a container may forbid it), the
+// dynamic loader names every file it loads instead, and none may lie in the build folder.
+Outcome WithoutBuildFolder(const std::string& program, std::vector<std::string> args,
+                           const std::string& folder) {
+  static const bool hide = CanHideBuildFolder();
+  std::vector<std::string> command =
+      hide ? std::vector<std::string>{"unshare", "-rm", "sh", "-c", "mount -t tmpfs none \"$0\" && exec \"$@\"",
+                                      KEEPSAKE_BUILD_DIR, program}
+           : std::vector<std::string>{"env", "LD_DEBUG=libs", program};
+  command.insert(command.end(), args.begin(), args.end());
+  Outcome run = apptest::Run(command, folder);
+  EXPECT_FALSE(Contains(run.err, "calling init: " KEEPSAKE_BUILD_DIR "/")) << run.err;
+  return run;
+}
+
 TEST(Install, InstalledTreeAndPackageRunWithTheBuildFolderOutOfReach) {
-  if (!CanHideBuildFolder()) GTEST_SKIP() << "unshare cannot make a mount namespace here to hide the build folder";
   TempFolder t;
   struct Way {
     const char* name;
