@@ -1,4 +1,4 @@
-// keepsake backup: the files checked first, then Action 1 onto the disks.
+// keepsake backup: the files chosen and checked first, then Action 1 onto the disks.
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -6,11 +6,14 @@
 #include "app/backup_paths.h"
 #include "app/commands.h"
 #include "app/disks.h"
+#include "app/files_from.h"
 #include "app/messages.h"
 #include "app/progress.h"
+#include "app/scratch_disks.h"
 #include "app/session.h"
-#include "keepsake.h"
+#include "app/summary.h"
 #include "app/terminal.h"
+#include "keepsake.h"
 
 namespace fs = std::filesystem;
 
@@ -56,18 +59,17 @@ bool CatalogueFits(const Options& options, size_t files) {
   return false;
 }
 
-}  // namespace
+// Skipped paths for the summary.
+std::vector<FileProblem> Problems(const std::vector<SkippedPath>& skipped) {
+  std::vector<FileProblem> problems;
+  for (const SkippedPath& path : skipped) problems.push_back({path.path, ReasonCode(path.reason), path.why});
+  return problems;
+}
 
-int BackupCommand(const Options& options) {
-  BackupList list;
-  const std::string& volumes = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
-  if (!CollectBackupFiles(options.paths, volumes, options.quiet, list) ||
-      !CatalogueFits(options, list.files.size())) {
-    SayError(Text(Msg::NothingWritten));
-    return 1;
-  }
+// The run itself: the status, with the figures in summary.
+int Back(const Options& options, const BackupList& list, Summary& summary) {
   std::string name = options.name.empty() ? "BACKUP" : options.name;
-  if (!options.disks.pile.empty()) {
+  if (!options.disks.pile.empty() && !options.dryRun) {
     std::error_code error;
     fs::create_directories(options.disks.pile, error);
     if (!fs::is_directory(options.disks.pile)) {
@@ -75,29 +77,67 @@ int BackupCommand(const Options& options) {
       return 1;
     }
   }
-
-  std::unique_ptr<Disks> disks = MakeBackupDisks(options.disks);
+  std::unique_ptr<Disks> disks = options.dryRun ? MakeScratchDisks(options.disks) : MakeBackupDisks(options.disks);
   Session session(options, *disks, list.root);
   host::Control& control = session.Control();
   control.Set("BackupStartPath", session.StartPath(name));
   for (const BackupFile& file : list.files) control.AddItem(file.stored);
+  // -v names a file when its data begins; empty files, which give no Progress, with the next.
+  size_t named = 0;
+  auto nameUpTo = [&](size_t end) {
+    for (; named < end && named < list.files.size(); ++named) NameFile(options, list.files[named].stored);
+  };
+  session.onProgress = [&] { nameUpTo(static_cast<size_t>(control.GetNumber("FileListIndex")) + 1); };
 
+  RunClock clock;
   int16_t result = session.Run(keepsake::kActionBackup);
-  int lastDisk = control.GetNumber("DiskNumber");
-  if (result == keepsake::kResultDone) {
-    if (!options.disks.pile.empty()) SettleOlderDisks(options, name, lastDisk);
-    if (!options.quiet)
-      std::printf("%s\n", Fill(Msg::BackupDone, {Grouped(list.files.size()), Grouped(list.total),
-                                                 std::to_string(lastDisk),
-                                                 Grouped(Unsigned(control, "BackupWritten"))})
-                              .c_str());
-    return 0;
+  summary.disks = control.GetNumber("DiskNumber");
+  summary.written = Unsigned(control, "BackupWritten");
+  if (result != keepsake::kResultDone) {
+    if (Interrupted())
+      SayError(Text(Msg::Interrupted));
+    else if (session.errorsReported == 0 && !session.gaveUp)
+      SayError(Text(Msg::ChangedWhileRead));
+    return 1;
   }
-  if (Interrupted())
-    SayError(Text(Msg::Interrupted));
-  else if (session.errorsReported == 0 && !session.gaveUp)
-    SayError(Text(Msg::ChangedWhileRead));
+  nameUpTo(list.files.size());
+  summary.files = list.files.size();
+  summary.bytes = list.total;
+  if (!options.disks.pile.empty() && !options.dryRun) SettleOlderDisks(options, name, summary.disks);
+  if (!options.quiet && !options.json)
+    std::printf("%s\n", Fill(options.dryRun ? Msg::DryRunDone : Msg::BackupDone,
+                             {Grouped(summary.files), Grouped(summary.bytes), std::to_string(summary.disks),
+                              Grouped(summary.written)})
+                            .c_str());
+  clock.Report(options, summary.bytes);
+  if (list.skipped.empty()) return 0;
+  SayWarning(Fill(Msg::SkippedCount, {Grouped(list.skipped.size())}));
   return 1;
+}
+
+}  // namespace
+
+int BackupCommand(const Options& options) {
+  BackupChoice choice;
+  choice.paths = options.paths;
+  choice.exclusions = Exclusions(options.excludes);
+  choice.disks = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
+  choice.strict = options.strict;
+  choice.quiet = options.quiet;
+  BackupList list;
+  Summary summary;
+  summary.command = "backup";
+  summary.dryRun = options.dryRun;
+  if ((!options.filesFrom.empty() && !ReadFilesFrom(options.filesFrom, options.null, choice.paths)) ||
+      !CollectBackupFiles(choice, list) || !CatalogueFits(options, list.files.size())) {
+    SayError(Text(Msg::NothingWritten));
+    summary.status = 1;
+  } else {
+    summary.status = Back(options, list, summary);
+  }
+  summary.skipped = Problems(list.skipped);
+  if (options.json) PrintJsonSummary(summary);
+  return summary.status;
 }
 
 }  // namespace app

@@ -1,10 +1,13 @@
 // Expanding, naming and checking the files of a backup before the control sees them.
 #include "app/backup_paths.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -69,38 +72,18 @@ std::string Stored(const fs::path& relative) {
 }
 
 bool BadName(const fs::path& relative) {
-  for (const fs::path& part : relative) {
-    std::string name = part.string();
-    if (name.find_first_of("\\:*?") != std::string::npos) return true;
-  }
+  for (const fs::path& part : relative)
+    if (part.string().find_first_of("\\:*?") != std::string::npos) return true;
   return false;
 }
 
-// The regular files of a folder tree, relative to the tree's root folder, sorted. False
-// (said) when a folder of the tree cannot be read: its files would be missing silently.
-bool Walk(const fs::path& root, const fs::path& relative, std::vector<fs::path>& files) {
-  std::error_code error;
-  std::vector<fs::path> found;
-  fs::path last = relative;  // the entry met last: the folder that failed to open
-  for (fs::recursive_directory_iterator it(root / relative, error), end; !error && it != end;
-       it.increment(error)) {
-    std::error_code entryError;
-    fs::file_status status = it->symlink_status(entryError);
-    // Lexically: fs::relative would follow a symbolic link and name its target.
-    last = relative / it->path().lexically_relative(root / relative);
-    if (fs::is_directory(status)) continue;
-    if (fs::is_regular_file(status))
-      found.push_back(last);
-    else
-      SayWarning(Fill(Msg::NotRegular, {last.generic_string()}));
-  }
-  if (error) {
-    SayError(Fill(Msg::NotReadable, {last.generic_string()}));
-    return false;
-  }
-  std::sort(found.begin(), found.end());
-  files.insert(files.end(), found.begin(), found.end());
-  return true;
+// Why a file cannot be opened for reading; "" when it can. Opened, not access()ed: the
+// answer must be the one the control will get, also for root.
+std::string Unreadable(const fs::path& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return "";
 }
 
 // True when path lies inside folder (both resolved, links followed).
@@ -112,79 +95,136 @@ bool Inside(const fs::path& path, const fs::path& folder) {
   return end == folder.end();
 }
 
+class Collector {
+ public:
+  Collector(const BackupChoice& choice, BackupList& list) : choice_(choice), list_(list) {
+    std::error_code error;
+    if (!choice.disks.empty()) volumes_ = fs::weakly_canonical(choice.disks, error);
+  }
+
+  // One argument; false when it cannot share the root of the earlier ones (said).
+  bool Take(const std::string& argument) {
+    Placed placed = Place(argument);
+    if (list_.root.empty()) {
+      list_.root = placed.root.string();
+      rootArgument_ = argument;
+    } else if (placed.root != fs::path(list_.root)) {
+      SayError(Fill(Msg::MixedBases, {rootArgument_, argument}));
+      return false;
+    }
+    if (placed.absolute && !saidSlash_ && !choice_.quiet) Say(Text(Msg::LeadingSlash));
+    if (placed.dots && !saidDots_ && !choice_.quiet) Say(Text(Msg::LeadingDots));
+    saidSlash_ = saidSlash_ || placed.absolute;
+    saidDots_ = saidDots_ || placed.dots;
+    if (!choice_.exclusions.Excludes(placed.relative.generic_string()))
+      Entry(placed.relative, argument);
+    return true;
+  }
+
+  bool Refused() const { return refused_; }
+
+ private:
+  // A path of the tree: a folder looked into, a regular file taken, anything else skipped.
+  void Entry(const fs::path& relative, const std::string& shown) {
+    std::error_code error;
+    fs::path host = fs::path(list_.root) / relative;
+    fs::file_status status = fs::symlink_status(host, error);
+    if (!fs::exists(status))
+      Skip(shown, SkipReason::Missing, Text(Msg::NoSuchPath));
+    else if (fs::is_symlink(status))
+      Skip(shown, SkipReason::Link, Text(Msg::SymbolicLink));
+    else if (fs::is_directory(status))
+      Folder(relative);
+    else if (fs::is_regular_file(status))
+      File(relative, host);
+    else
+      Skip(shown, SkipReason::Special, Text(Msg::NotRegular));
+  }
+
+  void Folder(const fs::path& relative) {
+    std::string shown = relative.generic_string();
+    // Every file inside would be skipped for its name: said once, for the folder.
+    if (BadName(relative)) return Skip(shown, SkipReason::BadCharacter, Text(Msg::BadCharacter));
+    std::error_code error;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(fs::path(list_.root) / relative, error), end; !error && it != end;
+         it.increment(error))
+      names.push_back(it->path().filename().string());
+    if (error) return Skip(shown, SkipReason::Unreadable, Fill(Msg::NotReadable, {error.message()}));
+    std::sort(names.begin(), names.end());
+    for (const std::string& entry : names) {
+      fs::path inner = relative.empty() ? fs::path(entry) : relative / entry;
+      if (!choice_.exclusions.Excludes(inner.generic_string())) Entry(inner, inner.generic_string());
+    }
+  }
+
+  void File(const fs::path& relative, const fs::path& host) {
+    std::string stored = Stored(relative);
+    if (!seen_.insert(stored).second) return;
+    std::string shown = relative.generic_string();
+    if (!volumes_.empty() && Inside(host, volumes_)) {
+      SayWarning(Fill(Msg::InDisksFolder, {shown}));
+      return;
+    }
+    std::error_code error;
+    uint64_t size = fs::file_size(host, error);
+    std::string unreadable = error ? error.message() : Unreadable(host);
+    if (BadName(relative))
+      return Skip(shown, SkipReason::BadCharacter, Text(Msg::BadCharacter));
+    if (stored.size() > kMaxStoredPath)
+      return Skip(shown, SkipReason::PathTooLong, Fill(Msg::PathTooLong, {std::to_string(stored.size())}));
+    if (!unreadable.empty())
+      return Skip(shown, SkipReason::Unreadable, Fill(Msg::NotReadable, {unreadable}));
+    if (size >= kFourGiB)
+      return Skip(shown, SkipReason::TooBig, Fill(Msg::FileTooBig, {Grouped(size)}));
+    auto [other, fresh] = byFoldedName_.emplace(Folded(stored), shown);
+    if (!fresh) return Skip(shown, SkipReason::CaseTwin, Fill(Msg::SameNameCase, {other->second}));
+    list_.files.push_back({stored, size});
+    list_.total += size;
+  }
+
+  void Skip(const std::string& shown, SkipReason reason, const std::string& why) {
+    list_.skipped.push_back({shown, reason, why});
+    if (choice_.strict) {
+      SayError(shown + ": " + why);
+      refused_ = true;
+    } else {
+      SayWarning(Fill(Msg::SkippedPath, {shown, why}));
+    }
+  }
+
+  const BackupChoice& choice_;
+  BackupList& list_;
+  fs::path volumes_;
+  std::string rootArgument_;
+  bool saidSlash_ = false;
+  bool saidDots_ = false;
+  bool refused_ = false;
+  std::set<std::string> seen_;
+  std::map<std::string, std::string> byFoldedName_;
+};
+
 }  // namespace
 
-bool CollectBackupFiles(const std::vector<std::string>& paths, const std::string& disks,
-                        bool quiet, BackupList& list) {
+const char* ReasonCode(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::Missing: return "missing";
+    case SkipReason::BadCharacter: return "bad-character";
+    case SkipReason::CaseTwin: return "case-twin";
+    case SkipReason::PathTooLong: return "path-too-long";
+    case SkipReason::TooBig: return "too-big";
+    case SkipReason::Unreadable: return "unreadable";
+    case SkipReason::Link: return "symbolic-link";
+    case SkipReason::Special: return "special-file";
+  }
+  return "";
+}
+
+bool CollectBackupFiles(const BackupChoice& choice, BackupList& list) {
+  Collector collector(choice, list);
   bool ok = true;
-  bool saidSlash = false;
-  bool saidDots = false;
-  std::string rootArgument;
-  std::vector<fs::path> files;
-  for (const std::string& argument : paths) {
-    Placed placed = Place(argument);
-    if (list.root.empty()) {
-      list.root = placed.root.string();
-      rootArgument = argument;
-    } else if (placed.root != fs::path(list.root)) {
-      SayError(Fill(Msg::MixedBases, {rootArgument, argument}));
-      ok = false;
-      continue;
-    }
-    if (placed.absolute && !saidSlash && !quiet) Say(Text(Msg::LeadingSlash));
-    if (placed.dots && !saidDots && !quiet) Say(Text(Msg::LeadingDots));
-    saidSlash = saidSlash || placed.absolute;
-    saidDots = saidDots || placed.dots;
-
-    std::error_code error;
-    fs::file_status status = fs::symlink_status(placed.root / placed.relative, error);
-    if (!fs::exists(status)) {
-      SayError(Fill(Msg::NoSuchPath, {argument}));
-      ok = false;
-    } else if (fs::is_directory(status)) {
-      ok = Walk(placed.root, placed.relative, files) && ok;
-    } else if (fs::is_regular_file(status)) {
-      files.push_back(placed.relative);
-    } else {
-      SayWarning(Fill(Msg::NotRegular, {argument}));
-    }
-  }
-
-  std::error_code error;
-  fs::path volumes = disks.empty() ? fs::path() : fs::weakly_canonical(disks, error);
-  std::set<std::string> seen;
-  std::map<std::string, std::string> byFoldedName;
-  for (const fs::path& relative : files) {
-    std::string stored = Stored(relative);
-    if (!seen.insert(stored).second) continue;
-    std::string shown = relative.generic_string();
-    fs::path host = fs::path(list.root) / relative;
-    if (!volumes.empty() && Inside(host, volumes)) {
-      SayWarning(Fill(Msg::InDisksFolder, {shown}));
-      continue;
-    }
-    uint64_t size = fs::file_size(host, error);
-    if (BadName(relative)) {
-      SayError(Fill(Msg::BadCharacter, {shown}));
-      ok = false;
-    } else if (stored.size() > kMaxStoredPath) {
-      SayError(Fill(Msg::PathTooLong, {shown, std::to_string(stored.size())}));
-      ok = false;
-    } else if (error || access(host.c_str(), R_OK) != 0) {
-      SayError(Fill(Msg::NotReadable, {shown}));
-      ok = false;
-    } else if (size >= kFourGiB) {
-      SayError(Fill(Msg::FileTooBig, {shown, Grouped(size)}));
-      ok = false;
-    }
-    auto [other, fresh] = byFoldedName.emplace(Folded(stored), shown);
-    if (!fresh) {
-      SayError(Fill(Msg::SameNameCase, {other->second, shown}));
-      ok = false;
-    }
-    list.files.push_back({stored, size});
-    list.total += size;
-  }
+  for (const std::string& argument : choice.paths) ok = collector.Take(argument) && ok;
+  ok = ok && !collector.Refused();
   if (list.files.size() > kMaxFiles) {
     SayError(Fill(Msg::TooManyFiles, {Grouped(list.files.size())}));
     ok = false;

@@ -9,8 +9,9 @@
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/session.h"
-#include "keepsake.h"
+#include "app/summary.h"
 #include "app/terminal.h"
+#include "keepsake.h"
 
 namespace app {
 namespace {
@@ -20,42 +21,6 @@ struct Entry {
   uint32_t size = 0, compressed = 0;
   int attributes = 0, disk = 0;
 };
-
-// The length of the well-formed UTF-8 sequence at text[at]; 0 when there is none.
-size_t Utf8Length(const std::string& text, size_t at) {
-  unsigned char lead = static_cast<unsigned char>(text[at]);
-  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (lead >= 0xF5 || at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-  unsigned char second = length > 1 ? static_cast<unsigned char>(text[at + 1]) : 0;
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
-    return 0;  // overlong, a surrogate, or beyond U+10FFFF
-  return length;
-}
-
-// A JSON string. Stored names are bytes of the disk's code page, not always UTF-8: a byte
-// that starts no well-formed UTF-8 sequence is given as the character of that number.
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (size_t at = 0; at < text.size(); ++at) {
-    unsigned char c = static_cast<unsigned char>(text[at]);
-    size_t length = c >= 0x80 ? Utf8Length(text, at) : 1;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || length == 0) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out.append(text, at, length);
-      at += length - 1;
-    }
-  }
-  return out + "\"";
-}
 
 // The control's date text ("MM/DD/YYYY", or "DD.MM.YYYY" in German) as "YYYY-MM-DD".
 std::string IsoDate(const std::string& text) {
@@ -113,21 +78,21 @@ void PrintTable(const std::string& name, host::Control& control, const Session& 
                 Grouped(e.compressed).c_str(), e.disk, e.path.c_str());
 }
 
-void PrintJson(const std::string& name, host::Control& control, const Session& session,
+void PrintJsonString(const std::string& name, host::Control& control, const Session& session,
                const std::vector<Entry>& entries) {
   std::printf("{\n  \"name\": %s,\n  \"backupDate\": %s,\n  \"backupTime\": %s,\n",
-              Json(name).c_str(), Json(IsoDate(control.GetString("BackupDate"))).c_str(),
-              Json(control.GetString("BackupTime")).c_str());
+              JsonString(name).c_str(), JsonString(IsoDate(control.GetString("BackupDate"))).c_str(),
+              JsonString(control.GetString("BackupTime")).c_str());
   std::printf("  \"fileCount\": %d,\n  \"totalSize\": %u,\n  \"disks\": %d,\n  \"userData\": %s,\n",
               static_cast<int>(control.GetNumber("FileNums")), Unsigned(control, "BackupSize"),
-              session.highestDisk, Json(session.userData).c_str());
+              session.highestDisk, JsonString(session.userData).c_str());
   std::printf("  \"files\": [");
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     std::printf("%s\n    {\"path\": %s, \"size\": %u, \"date\": %s, \"time\": %s, "
                 "\"attributes\": %d, \"compressedSize\": %u, \"disk\": %d}",
-                i == 0 ? "" : ",", Json(e.path).c_str(), e.size, Json(IsoDate(e.date)).c_str(),
-                Json(e.time).c_str(), e.attributes, e.compressed, e.disk);
+                i == 0 ? "" : ",", JsonString(e.path).c_str(), e.size, JsonString(IsoDate(e.date)).c_str(),
+                JsonString(e.time).c_str(), e.attributes, e.compressed, e.disk);
   }
   std::printf("%s]\n}\n", entries.empty() ? "" : "\n  ");
 }
@@ -172,7 +137,7 @@ int ListCommand(const Options& options) {
     entries.push_back(e);
   }
   if (options.json)
-    PrintJson(name, control, session, entries);
+    PrintJsonString(name, control, session, entries);
   else
     PrintTable(name, control, session, entries);
   return 0;

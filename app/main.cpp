@@ -1,8 +1,10 @@
 // keepsake: back up files onto disks, list, verify and restore backup sets, through the
 // KEEPSAKE control on a form of the host.
 #include <cstdio>
+#include <exception>
 
 #include "app/commands.h"
+#include "app/install_paths.h"
 #include "app/messages.h"
 #include "app/options.h"
 #include "app/session.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
         return app::BackupCommand(options);
       case app::Command::List:
         return app::ListCommand(options);
+      case app::Command::Version:
+        return app::VersionCommand();
       case app::Command::Verify:
       case app::Command::Restore:
         return app::RestoreCommand(options);
@@ -28,6 +32,8 @@ int main(int argc, char** argv) {
       app::SayError(app::Fill(app::Msg::LoadFailed, {app::LibraryPath(), error.what()}));
     else
       app::SayError(app::Fill(app::Msg::HostError, {std::to_string(error.Number()), error.what()}));
+  } catch (const std::exception& error) {
+    app::SayError(error.what());  // out of memory, say: still said as the command's error
   }
   return 1;
 }

@@ -16,20 +16,20 @@
     "Datei {}") \
   X(LoadFailed, "cannot load the control library {}: {}", \
     "Die Steuerelement-Bibliothek {} kann nicht geladen werden: {}") \
-  X(NoSuchPath, "{}: no such file or folder", \
-    "{}: Datei oder Ordner nicht gefunden") \
-  X(NotRegular, "{}: not a regular file, left out", \
-    "{}: keine gewöhnliche Datei, ausgelassen") \
-  X(NotReadable, "{}: cannot be read", \
-    "{}: kann nicht gelesen werden") \
-  X(PathTooLong, "{}: the stored path would have {} characters; a set holds at most 127", \
-    "{}: der gespeicherte Pfad hätte {} Zeichen; ein Backup-Satz fasst höchstens 127") \
-  X(BadCharacter, "{}: a name with \\ : * or ? cannot be stored", \
-    "{}: ein Name mit \\ : * oder ? kann nicht gespeichert werden") \
-  X(SameNameCase, "{} and {}: the set does not tell names apart that differ only in case", \
-    "{} und {}: der Backup-Satz unterscheidet keine Namen, die sich nur in der Schreibung unterscheiden") \
-  X(FileTooBig, "{}: {} bytes; a set holds files below 4 GiB only", \
-    "{}: {} Bytes; ein Backup-Satz fasst nur Dateien unter 4 GiB") \
+  X(NoSuchPath, "no such file or folder", \
+    "Datei oder Ordner nicht gefunden") \
+  X(NotRegular, "not a regular file", \
+    "keine gewöhnliche Datei") \
+  X(NotReadable, "cannot be read: {}", \
+    "kann nicht gelesen werden: {}") \
+  X(PathTooLong, "the stored path would have {} characters; a set holds at most 127", \
+    "der gespeicherte Pfad hätte {} Zeichen; ein Backup-Satz fasst höchstens 127") \
+  X(BadCharacter, "a name with \\ : * or ? cannot be stored", \
+    "ein Name mit \\ : * oder ? kann nicht gespeichert werden") \
+  X(SameNameCase, "the set does not tell it from {}, which differs only in case", \
+    "der Backup-Satz unterscheidet es nicht von {}, das sich nur in der Schreibung unterscheidet") \
+  X(FileTooBig, "{} bytes; a set holds files below 4 GiB only", \
+    "{} Bytes; ein Backup-Satz fasst nur Dateien unter 4 GiB") \
   X(TooManyFiles, "{} files; a set holds at most 16,300", \
     "{} Dateien; ein Backup-Satz fasst höchstens 16.300") \
   X(TotalTooBig, "{} bytes in all; a set holds less than 4 GiB", \
@@ -125,5 +125,93 @@
   X(InDisksFolder, "{}: left out, it lies in the folder the disks are written to", \
     "{}: ausgelassen, liegt im Ordner, auf den die Disketten geschrieben werden") \
   X(UnknownCommand, "{} is not a command: use backup, list, verify or restore (keepsake --help)", \
-    "{} ist kein Befehl: backup, list, verify oder restore (keepsake --help)")
+    "{} ist kein Befehl: backup, list, verify oder restore (keepsake --help)") \
+  X(SymbolicLink, "a symbolic link", \
+    "eine symbolische Verknüpfung") \
+  X(SkippedPath, "{}: skipped, {}", \
+    "{}: übersprungen, {}") \
+  X(SkippedCount, "{} files or folders were skipped; the set does not hold them", \
+    "{} Dateien oder Ordner wurden übersprungen; der Satz enthält sie nicht") \
+  X(CannotReadList, "{}: the list of paths cannot be read: {}", \
+    "{}: die Liste der Pfade kann nicht gelesen werden: {}") \
+  X(NeedPaths, "backup needs a PATH or --files-from", \
+    "backup braucht einen PFAD oder --files-from") \
+  X(ListStdinTaken, "--files-from - reads standard input, which --drive needs for its prompts", \
+    "--files-from - liest die Standardeingabe, die --drive für seine Fragen braucht") \
+  X(DryRunNeedsSize, "--dry-run onto --drive needs --disk-size: the size of the disks to count", \
+    "--dry-run auf --drive braucht --disk-size: die Größe der zu zählenden Disketten") \
+  X(DryRunDone, "would back up {} files, {} bytes, onto {} disk(s) ({} bytes written); dry run, nothing " "was written to the disks", \
+    "würde {} Dateien sichern, {} Bytes, auf {} Diskette(n) ({} Bytes geschrieben); " "Probelauf, auf die Disketten wurde nichts geschrieben") \
+  X(ScratchFailed, "cannot make a folder for the scratch disks in {}", \
+    "im Ordner {} kann kein Ordner für die Probedisketten angelegt werden") \
+  X(TookTime, "took {}, {}", \
+    "Dauer {}, {}") \
+  X(UsageHint, "{} (see keepsake {}--help)", \
+    "{} (siehe keepsake {}--help)") \
+  X(HelpTitle, "keepsake: back up files onto disks, list, verify and restore backup sets", \
+    "keepsake: Dateien auf Disketten sichern, Backup-Sätze auflisten, prüfen und wiederherstellen") \
+  X(HelpFooter, "Commands:\n" "  keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN]\n" "                   [--files-from FILE] [--dry-run] [options] PATH...\n" "  keepsake list    --disks DIR [--json]\n" "  keepsake verify  --disks DIR [-v] [--json]\n" "  keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PATH...]\n" "--drive LETTER=FOLDER may stand for --disks DIR everywhere. 'keepsake COMMAND --help'\n" "describes each command's options, man keepsake all of them.\n\n" "Exit status: 0 done; 1 failed, cancelled, a path that a backup skipped, or a file left\n" "unrestored; 2 usage error.", \
+    "Befehle:\n" "  keepsake backup  --disks ORDNER [--disk-size GRÖSSE] [--exclude MUSTER]\n" "                   [--files-from DATEI] [--dry-run] [Optionen] PFAD...\n" "  keepsake list    --disks ORDNER [--json]\n" "  keepsake verify  --disks ORDNER [-v] [--json]\n" "  keepsake restore --disks ORDNER [--to ORDNER] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PFAD...]\n" "--drive BUCHSTABE=ORDNER kann überall für --disks ORDNER stehen. 'keepsake BEFEHL --help'\n" "beschreibt die Optionen eines Befehls, man keepsake alle.\n\n" "Exit-Status: 0 fertig; 1 fehlgeschlagen, abgebrochen, ein beim Backup übersprungener Pfad\n" "oder eine nicht wiederhergestellte Datei; 2 Aufruffehler.") \
+  X(HelpHelp, "show this help and end", \
+    "diese Hilfe zeigen und enden") \
+  X(HelpVersion, "show the version of the command and of the control", \
+    "die Version des Befehls und des Steuerelements zeigen") \
+  X(HelpBackup, "back up files and folders onto disks", \
+    "Dateien und Ordner auf Disketten sichern") \
+  X(HelpList, "show the files of a backup set", \
+    "die Dateien eines Backup-Satzes zeigen") \
+  X(HelpVerify, "read the whole set and test every block's checksum", \
+    "den ganzen Satz lesen und die Prüfsumme jedes Blocks testen") \
+  X(HelpRestore, "restore all or chosen files of a set", \
+    "alle oder ausgewählte Dateien eines Satzes wiederherstellen") \
+  X(HelpDisks, "folder of simulated disks: DIR/disk1, DIR/disk2, ... (for reading also a flat folder of volume files NAME.001, NAME.002, ...)", \
+    "Ordner simulierter Disketten: ORDNER/disk1, ORDNER/disk2, ... (zum Lesen auch ein flacher Ordner mit Volume-Dateien NAME.001, NAME.002, ...)") \
+  X(HelpDrive, "a real removable drive instead: LETTER=FOLDER, the mount point of a floppy or USB stick; disk changes are asked for on the terminal", \
+    "stattdessen ein echtes Wechsellaufwerk: BUCHSTABE=ORDNER, der Einhängepunkt einer Diskette oder eines USB-Sticks; Diskettenwechsel werden am Terminal erfragt") \
+  X(HelpName, "name of the set's volume files (default BACKUP when backing up; found on the disks otherwise)", \
+    "Name der Volume-Dateien des Satzes (beim Sichern BACKUP, sonst auf den Disketten gefunden)") \
+  X(HelpLang, "language of messages, prompts and help: en (default) or de", \
+    "Sprache der Meldungen, Fragen und Hilfe: en (Vorgabe) oder de") \
+  X(HelpMessageBoxes, "let the control show its own message boxes (on the terminal) instead of answering its events", \
+    "das Steuerelement seine eigenen Meldungsfenster (am Terminal) zeigen lassen, statt seine Ereignisse zu beantworten") \
+  X(HelpQuiet, "no progress line, notes or summary", \
+    "keine Fortschrittszeile, Hinweise oder Zusammenfassung") \
+  X(HelpDiskSize, "size of each disk: 360K, 720K, 1.2M, 1.44M (default), 2.88M, or bytes with an optional K or M suffix (at least 64K)", \
+    "Größe jeder Diskette: 360K, 720K, 1.2M, 1.44M (Vorgabe), 2.88M oder Bytes mit K oder M (mindestens 64K)") \
+  X(HelpOverwriteDisk, "overwrite a disk that holds a volume of another backup set", \
+    "eine Diskette mit einem Volume eines anderen Backup-Satzes überschreiben") \
+  X(HelpUserData, "a text of up to 30 bytes stored in every volume header (list shows it)", \
+    "ein Text von bis zu 30 Bytes in jedem Volume-Kopf (list zeigt ihn)") \
+  X(HelpStrict, "refuse the whole backup, before writing anything, when a path cannot go into the set (instead of skipping it with a warning)", \
+    "das ganze Backup ablehnen, bevor etwas geschrieben wird, wenn ein Pfad nicht in den Satz passt (statt ihn mit einer Warnung zu überspringen)") \
+  X(HelpExclude, "leave out paths that match this shell pattern, as tar does: tried on the stored path and each tail of it behind a /; repeatable", \
+    "Pfade auslassen, auf die dieses Shell-Muster passt, wie bei tar: am gespeicherten Pfad und an jedem Rest hinter einem / geprüft; wiederholbar") \
+  X(HelpFilesFrom, "read the paths to back up from FILE, one a line (- for standard input)", \
+    "die zu sichernden Pfade aus DATEI lesen, einen je Zeile (- für die Standardeingabe)") \
+  X(HelpNull, "the --files-from list ends each path with a NUL byte (find -print0)", \
+    "die Liste von --files-from beendet jeden Pfad mit einem NUL-Byte (find -print0)") \
+  X(HelpDryRun, "say what would be stored and skipped, and how many disks of the size given it needs: the files are compressed onto scratch disks, thrown away", \
+    "sagen, was gesichert und übersprungen würde und wie viele Disketten der Größe nötig sind: die Dateien werden auf Probedisketten komprimiert, die verworfen werden") \
+  X(HelpBackupPaths, "files and folders to back up (folders whole)", \
+    "zu sichernde Dateien und Ordner (Ordner ganz)") \
+  X(HelpVerboseStored, "name each file as it is stored", \
+    "jede Datei nennen, während sie gesichert wird") \
+  X(HelpVerboseVerified, "name each file as it is verified", \
+    "jede Datei nennen, während sie geprüft wird") \
+  X(HelpVerboseRestored, "name each file as it is restored", \
+    "jede Datei nennen, während sie wiederhergestellt wird") \
+  X(HelpJson, "end with a summary as JSON on standard output (counts, bytes, disks, skipped and failed files with reasons)", \
+    "mit einer Zusammenfassung als JSON auf der Standardausgabe enden (Zahlen, Bytes, Disketten, übersprungene und fehlgeschlagene Dateien mit Gründen)") \
+  X(HelpListJson, "print the set as JSON", \
+    "den Satz als JSON ausgeben") \
+  X(HelpTo, "folder to restore into (default: the current folder)", \
+    "Ordner, in den wiederhergestellt wird (Vorgabe: der aktuelle Ordner)") \
+  X(HelpOverwrite, "overwrite existing files", \
+    "vorhandene Dateien überschreiben") \
+  X(HelpNoOverwrite, "keep existing files, restore the others", \
+    "vorhandene Dateien behalten, die anderen wiederherstellen") \
+  X(HelpIgnoreTimestamp, "give restored files the time of restoring, not their stored time", \
+    "wiederhergestellten Dateien die Zeit des Wiederherstellens geben, nicht die gespeicherte") \
+  X(HelpRestorePaths, "stored paths or shell patterns of the files to restore (a folder chooses everything in it); all files when none is given", \
+    "gespeicherte Pfade oder Shell-Muster der wiederherzustellenden Dateien (ein Ordner wählt alles darin); ohne Angabe alle Dateien")
 // clang-format on

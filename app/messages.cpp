@@ -20,6 +20,7 @@ const Texts kTexts[] = {
 };
 
 Language language = Language::English;
+std::vector<std::string> errorsSaid;
 
 }  // namespace
 
@@ -53,7 +54,12 @@ void Say(const std::string& text) {
   std::fflush(stderr);
 }
 
-void SayError(const std::string& text) { Say(Text(Msg::ErrorPrefix) + text); }
+void SayError(const std::string& text) {
+  errorsSaid.push_back(text);
+  Say(Text(Msg::ErrorPrefix) + text);
+}
+
+const std::vector<std::string>& ErrorsSaid() { return errorsSaid; }
 void SayWarning(const std::string& text) { Say(Text(Msg::WarningPrefix) + text); }
 
 }  // namespace app

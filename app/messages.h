@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/message_rows.h"
 #include "app/options.h"
@@ -31,5 +32,8 @@ std::string Fill(Msg id, std::initializer_list<std::string> args = {});
 void SayError(const std::string& text);
 void SayWarning(const std::string& text);
 void Say(const std::string& text);
+
+// Every text given to SayError so far, for a summary that lists them.
+const std::vector<std::string>& ErrorsSaid();
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/messages.h"
+#include "app/usage_language.h"
 #include "platform/machine.h"
 
 namespace app {
@@ -20,25 +21,22 @@ struct Raw {
 };
 
 void AddDiskOptions(CLI::App* command, Options& options, Raw& raw) {
-  CLI::Option* disks = command->add_option(
-      "--disks", raw.disks,
-      "folder of simulated disks: DIR/disk1, DIR/disk2, ... (for reading also a flat "
-      "folder of volume files NAME.001, NAME.002, ...)")->type_name("DIR");
-  CLI::Option* drive = command->add_option(
-      "--drive", raw.drive,
-      "a real removable drive instead: LETTER=FOLDER, the mount point of a floppy or USB "
-      "stick; disk changes are asked for on the terminal")->type_name("LETTER=FOLDER");
+  CLI::Option* disks = command->add_option("--disks", raw.disks, Text(Msg::HelpDisks))->type_name("DIR");
+  CLI::Option* drive =
+      command->add_option("--drive", raw.drive, Text(Msg::HelpDrive))->type_name("LETTER=FOLDER");
   disks->excludes(drive);
-  command->add_option("--name", options.name,
-                      "name of the set's volume files (default BACKUP when backing up; "
-                      "found on the disks otherwise)")->type_name("NAME");
-  command->add_option("--lang", raw.lang, "language of messages and prompts: en (default) or de")
+  command->add_option("--name", options.name, Text(Msg::HelpName))->type_name("NAME");
+  command->add_option("--lang", raw.lang, Text(Msg::HelpLang))
       ->type_name("en|de")
       ->check(CLI::IsMember({"en", "de"}));
-  command->add_flag("--message-boxes", options.messageBoxes,
-                    "let the control show its own message boxes (on the terminal) instead "
-                    "of answering its events");
-  command->add_flag("-q,--quiet", options.quiet, "no progress line, notes or summary");
+  command->add_flag("--message-boxes", options.messageBoxes, Text(Msg::HelpMessageBoxes));
+  command->add_flag("-q,--quiet", options.quiet, Text(Msg::HelpQuiet));
+}
+
+// -v and --json of the commands that go through a set's files.
+void AddReportOptions(CLI::App* command, Options& options, Msg verbose) {
+  command->add_flag("-v,--verbose", options.verbose, Text(verbose));
+  command->add_flag("--json", options.json, Text(Msg::HelpJson));
 }
 
 bool ParseDrive(const std::string& text, DiskOptions& disks) {
@@ -90,6 +88,18 @@ std::optional<int> Validate(Options& options, const Raw& raw) {
     SayError(Text(Msg::BadName));
     return 2;
   }
+  if (options.command == Command::Backup && options.paths.empty() && options.filesFrom.empty()) {
+    SayError(Text(Msg::NeedPaths));
+    return 2;
+  }
+  if (options.dryRun && !disks.medium.empty() && disks.diskBytes == 0) {
+    SayError(Text(Msg::DryRunNeedsSize));
+    return 2;
+  }
+  if (options.filesFrom == "-" && !disks.medium.empty()) {
+    SayError(Text(Msg::ListStdinTaken));
+    return 2;
+  }
   if (options.userData.size() > 30) {
     SayError(Text(Msg::UserDataTooLong));
     return 2;
@@ -124,58 +134,54 @@ bool ParseDiskSize(const std::string& text, uint64_t& bytes, int& floppy) {
 }
 
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
-  CLI::App cli{"keepsake: back up files onto disks, list, verify and restore backup sets"};
+  SetLanguage(LanguageOfArguments(argc, argv));
+  CLI::App cli{Text(Msg::HelpTitle)};
+  LabelHelp(cli);
   cli.require_subcommand(1);
-  cli.footer(
-      "Commands:\n"
-      "  keepsake backup  --disks DIR [--disk-size SIZE] [--name NAME] [options] PATH...\n"
-      "  keepsake list    --disks DIR [--json]\n"
-      "  keepsake verify  --disks DIR\n"
-      "  keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]\n"
-      "                   [--ignore-timestamp] [PATH...]\n"
-      "--drive LETTER=FOLDER may stand for --disks DIR everywhere. 'keepsake COMMAND --help'\n"
-      "describes each command's options.\n\n"
-      "Exit status: 0 done; 1 failed, cancelled, or a file left unrestored; 2 usage error.");
+  cli.footer(Text(Msg::HelpFooter));
   Raw raw;
+  bool showVersion = false;
+  CLI::Option* version = cli.add_flag("-V,--version", showVersion, Text(Msg::HelpVersion));
 
-  CLI::App* backup = cli.add_subcommand("backup", "back up files and folders onto disks");
+  CLI::App* backup = cli.add_subcommand("backup", Text(Msg::HelpBackup));
   AddDiskOptions(backup, options, raw);
-  backup->add_option("--disk-size", raw.diskSize,
-                     "size of each disk: 360K, 720K, 1.2M, 1.44M (default), 2.88M, or bytes "
-                     "with an optional K or M suffix (at least 64K)")->type_name("SIZE");
-  backup->add_flag("--overwrite", options.overwrite,
-                   "overwrite a disk that holds a volume of another backup set");
-  backup->add_option("--user-data", options.userData,
-                     "a text of up to 30 bytes stored in every volume header (list shows it)")
-      ->type_name("TEXT");
-  backup->add_option("PATH", options.paths, "files and folders to back up (folders whole)")
-      ->required()
-      ->type_name("PATH");
+  backup->add_option("--disk-size", raw.diskSize, Text(Msg::HelpDiskSize))->type_name("SIZE");
+  backup->add_flag("--overwrite", options.overwrite, Text(Msg::HelpOverwriteDisk));
+  backup->add_option("--user-data", options.userData, Text(Msg::HelpUserData))->type_name("TEXT");
+  backup->add_flag("--strict", options.strict, Text(Msg::HelpStrict));
+  backup->add_option("--exclude", options.excludes, Text(Msg::HelpExclude))
+      ->type_name("PATTERN")
+      ->allow_extra_args(false);
+  backup->add_option("-T,--files-from", options.filesFrom, Text(Msg::HelpFilesFrom))->type_name("FILE");
+  backup->add_flag("--null", options.null, Text(Msg::HelpNull));
+  backup->add_flag("--dry-run", options.dryRun, Text(Msg::HelpDryRun));
+  AddReportOptions(backup, options, Msg::HelpVerboseStored);
+  backup->add_option("PATH", options.paths, Text(Msg::HelpBackupPaths))->type_name("PATH");
 
-  CLI::App* list = cli.add_subcommand("list", "show the files of a backup set");
+  CLI::App* list = cli.add_subcommand("list", Text(Msg::HelpList));
   AddDiskOptions(list, options, raw);
-  list->add_flag("--json", options.json, "print the set as JSON");
+  list->add_flag("--json", options.json, Text(Msg::HelpListJson));
 
-  CLI::App* verify =
-      cli.add_subcommand("verify", "read the whole set and test every block's checksum");
+  CLI::App* verify = cli.add_subcommand("verify", Text(Msg::HelpVerify));
   AddDiskOptions(verify, options, raw);
+  AddReportOptions(verify, options, Msg::HelpVerboseVerified);
 
-  CLI::App* restore = cli.add_subcommand("restore", "restore all or chosen files of a set");
+  CLI::App* restore = cli.add_subcommand("restore", Text(Msg::HelpRestore));
   AddDiskOptions(restore, options, raw);
-  restore->add_option("--to", options.to, "folder to restore into (default: the current folder)")
-      ->type_name("DIR");
-  CLI::Option* overwrite =
-      restore->add_flag("--overwrite", options.overwrite, "overwrite existing files");
-  CLI::Option* keep = restore->add_flag("--no-overwrite", options.noOverwrite,
-                                        "keep existing files, restore the others");
+  restore->add_option("--to", options.to, Text(Msg::HelpTo))->type_name("DIR");
+  CLI::Option* overwrite = restore->add_flag("--overwrite", options.overwrite, Text(Msg::HelpOverwrite));
+  CLI::Option* keep = restore->add_flag("--no-overwrite", options.noOverwrite, Text(Msg::HelpNoOverwrite));
   overwrite->excludes(keep);
-  restore->add_flag("--ignore-timestamp", options.ignoreTimestamp,
-                    "give restored files the time of restoring, not their stored time");
-  restore->add_option("PATH", options.paths,
-                      "stored paths or shell patterns of the files to restore (a folder "
-                      "chooses everything in it); all files when none is given")
-      ->type_name("PATH");
+  restore->add_flag("--ignore-timestamp", options.ignoreTimestamp, Text(Msg::HelpIgnoreTimestamp));
+  AddReportOptions(restore, options, Msg::HelpVerboseRestored);
+  restore->add_option("PATH", options.paths, Text(Msg::HelpRestorePaths))->type_name("PATH");
+  LabelCommands(cli);
 
+  // The version alone needs no command.
+  if (argc == 2 && version->check_name(argv[1])) {
+    options.command = Command::Version;
+    return std::nullopt;
+  }
   // CLI11 would call a mistyped command a missing one.
   std::vector<CLI::App*> commands = cli.get_subcommands([&](CLI::App* command) {
     return argc > 1 && command->check_name(argv[1]);
@@ -187,8 +193,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    int status = cli.exit(error);
-    return status == 0 ? 0 : 2;
+    if (error.get_exit_code() == 0) return cli.exit(error);  // --help
+    std::string command = commands.empty() ? "" : commands.front()->get_name() + " ";
+    SayError(Fill(Msg::UsageHint, {UsageErrorText(error), command}));
+    return 2;
+  }
+  if (showVersion) {
+    options.command = Command::Version;
+    return std::nullopt;
   }
   if (backup->parsed()) options.command = Command::Backup;
   if (list->parsed()) options.command = Command::List;

@@ -1,13 +1,14 @@
 // options.h: the command line of keepsake, parsed by CLI11.
 //
-//   keepsake backup  --disks DIR [--disk-size SIZE] [--name NAME] [options] PATH...
+//   keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN] [--files-from FILE]
+//                    [--dry-run] [options] PATH...
 //   keepsake list    --disks DIR [--json]
-//   keepsake verify  --disks DIR
+//   keepsake verify  --disks DIR [-v] [--json]
 //   keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]
-//                    [--ignore-timestamp] [PATH...]
+//                    [--ignore-timestamp] [-v] [--json] [PATH...]
 //
 // Every command takes --drive L=FOLDER instead of --disks, and --lang, --message-boxes,
-// --quiet. ParseOptions never throws: a usage error is printed and gives exit status 2,
+// --quiet; keepsake --version shows the versions. ParseOptions never throws: a usage error is printed and gives exit status 2,
 // --help prints the help and gives 0.
 #pragma once
 
@@ -18,7 +19,7 @@
 
 namespace app {
 
-enum class Command { Backup, List, Verify, Restore };
+enum class Command { Backup, List, Verify, Restore, Version };
 
 enum class Language { English = 0, German = 1 };
 
@@ -45,6 +46,12 @@ struct Options {
   bool messageBoxes = false;
   bool quiet = false;
   std::string userData;
+  bool strict = false;                // refuse a backup with a path it would skip
+  std::vector<std::string> excludes;  // --exclude patterns
+  std::string filesFrom;              // --files-from FILE ("-": standard input)
+  bool null = false;                  // the list's paths end with NUL, not a newline
+  bool verbose = false;               // each file as it is stored, restored or verified
+  bool dryRun = false;                // a backup onto scratch disks, thrown away
 };
 
 // Fills options from the command line; returns the exit status to end with, or nothing

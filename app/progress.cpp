@@ -27,6 +27,8 @@ size_t TerminalWidth() {
   return 80;
 }
 
+}  // namespace
+
 std::string Rate(double bytesPerSecond) {
   char text[32];
   if (bytesPerSecond >= 1024.0 * 1024.0)
@@ -45,8 +47,6 @@ std::string Duration(double seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
   return text;
 }
-
-}  // namespace
 
 std::string Grouped(uint64_t number) {
   std::string digits = std::to_string(number);

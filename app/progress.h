@@ -25,5 +25,9 @@ void RestartProgressClock();
 
 // 1234567 as "1,234,567".
 std::string Grouped(uint64_t number);
+// "96.3 KB/s", "1.2 MB/s".
+std::string Rate(double bytesPerSecond);
+// "0:09", "1:02:03".
+std::string Duration(double seconds);
 
 }  // namespace app

@@ -14,6 +14,7 @@
 #include "app/progress.h"
 #include "app/session.h"
 #include "app/stored_paths.h"
+#include "app/summary.h"
 #include "app/terminal.h"
 #include "keepsake.h"
 #include "platform/platform.h"
@@ -37,12 +38,15 @@ class RestoreRun {
       if (answer != Answer::Yes) Uncount();
       return answer;
     };
+    session_.onProgress = [this] { NamePending(); };
   }
 
   int Run(const std::string& name) {
     control_.Set("BackupStartPath", session_.StartPath(name));
     bool chosen = !patterns_.Empty();
+    RunClock clock;
     int16_t result = session_.Run(chosen ? keepsake::kActionRestoreSelected : keepsake::kActionRestoreAll);
+    NamePending();
     if (verify_) {
       files_ = std::max(files_, static_cast<int>(control_.GetNumber("FileNums")));
       bytes_ = Unsigned(control_, "BackupWritten");
@@ -51,7 +55,7 @@ class RestoreRun {
     if (done && !verify_) done = RestoreUnwritten(name, chosen);
     for (const std::string& pattern : chose_ ? patterns_.Unused() : std::vector<std::string>{}) {
       SayError(Fill(Msg::NotInSet, {pattern}));
-      ++unrestored_;
+      Failed(pattern, "not-in-set", Fill(Msg::NotInSet, {pattern}));
     }
     if (!done) {
       if (Interrupted())
@@ -60,15 +64,16 @@ class RestoreRun {
         SayWarning(Fill(Msg::PartlyRestored, {session_.cutShort}));
       else if (session_.errorsReported == 0 && !session_.gaveUp)
         SayError(Text(Msg::IncompleteRun));
-      return 1;
+      return Report(1);
     }
-    if (!options_.quiet) {
+    if (!options_.quiet && !options_.json) {
       std::string files = Grouped(static_cast<uint64_t>(files_));
       std::string disks = std::to_string(session_.highestDisk);
       std::printf("%s\n", verify_ ? Fill(Msg::VerifyDone, {files, Grouped(bytes_), disks}).c_str()
                                   : Fill(Msg::RestoreDone, {files, Grouped(bytes_), to_}).c_str());
     }
-    return unrestored_ == 0 ? 0 : 1;
+    clock.Report(options_, bytes_);
+    return Report(unrestored_ == 0 ? 0 : 1);
   }
 
  private:
@@ -76,6 +81,7 @@ class RestoreRun {
     std::string stored = e.String("Path");
     if (verify_) {
       ++files_;
+      NameFile(options_, stored);
       e.SetInteger("Skip", -1);
       return;
     }
@@ -86,21 +92,53 @@ class RestoreRun {
       return;
     }
     e.SetString("Path", placement.dosPath);
+    NamePending();
+    pending_ = stored;
     ++files_;
     bytes_ += Unsigned(control_, "FileSize");
   }
 
   void Skipped(const std::string& stored, const Placement& placement) {
-    SayWarning(placement.landing == Landing::Outside
-                   ? Fill(Msg::UnsafePath, {stored, to_})
-                   : Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
+    bool outside = placement.landing == Landing::Outside;
+    std::string why = outside ? Fill(Msg::UnsafePath, {stored, to_})
+                              : Fill(Msg::CannotMakeFolder, {stored, placement.folder});
+    SayWarning(why);
+    Failed(stored, outside ? "outside" : "no-folder", why);
+  }
+
+  // A file left unrestored, for the exit status and the summary.
+  void Failed(const std::string& stored, const char* reason, const std::string& why) {
+    failed_.push_back({stored, reason, why});
     ++unrestored_;
+  }
+
+  // The summary with --json; gives status.
+  int Report(int status) {
+    if (!options_.json) return status;
+    Summary summary;
+    summary.command = verify_ ? "verify" : "restore";
+    summary.status = status;
+    summary.files = static_cast<uint64_t>(std::max(files_, 0));
+    summary.bytes = bytes_;
+    summary.disks = session_.highestDisk;
+    summary.to = to_;
+    summary.failed = failed_;
+    PrintJsonSummary(summary);
+    return status;
   }
 
   // The file of the current GetDestination is not written after all.
   void Uncount() {
     --files_;
     bytes_ -= Unsigned(control_, "FileSize");
+    pending_.clear();
+  }
+
+  // -v names a file once its data is written (or, for an empty one, the next file begins):
+  // an existing file that is kept after all is not named.
+  void NamePending() {
+    if (!pending_.empty()) NameFile(options_, pending_);
+    pending_.clear();
   }
 
   // The catalogue entries chosen by the patterns. Entries without a record in any volume
@@ -147,10 +185,9 @@ class RestoreRun {
       return;
     int16_t handle = -1;
     if (uint16_t dosError = platform::DosCreate(path, &handle); dosError != 0) {
-      SayError(session_.ControlText(keepsake::kErrorCreateFile, "") +
-               Fill(Msg::DosError, {std::to_string(dosError)}) + ": " +
-               Fill(Msg::ConcernsFile, {stored}));
-      ++unrestored_;
+      std::string why = session_.ControlText(keepsake::kErrorCreateFile, "") + Fill(Msg::DosError, {std::to_string(dosError)});
+      SayError(why + ": " + Fill(Msg::ConcernsFile, {stored}));
+      Failed(stored, "cannot-create", why);
       return;
     }
     uint16_t date = 0, time = 0;
@@ -160,6 +197,7 @@ class RestoreRun {
         keepsake::DosTimeFromText(control_.GetString("FileListTime", entry).c_str(), &time))
       platform::DosSetFileDateTime(handle, date, time);
     platform::DosClose(handle);
+    NameFile(options_, stored);
     ++files_;
   }
 
@@ -173,7 +211,7 @@ class RestoreRun {
     if (overwriteAll_) return Answer::Yes;
     if (!StdinIsTerminal()) {
       SayWarning(Fill(Msg::ExistsRefused, {file}));
-      ++unrestored_;
+      Failed(file, "exists", Fill(Msg::ExistsRefused, {file}));
       return Answer::No;
     }
     for (;;) {
@@ -206,6 +244,8 @@ class RestoreRun {
   int files_ = 0;
   uint64_t bytes_ = 0;
   int unrestored_ = 0;
+  std::vector<FileProblem> failed_;
+  std::string pending_;  // the file placed last, not named yet
   std::vector<int> unwritten_;
 };
 

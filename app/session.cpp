@@ -2,9 +2,8 @@
 #include "app/session.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
+#include "app/install_paths.h"
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/terminal.h"
@@ -33,13 +32,6 @@ std::string UserText(const std::string& bytes) { return bytes.substr(0, bytes.fi
 char FileLetter(char diskLetter) { return diskLetter == 'C' ? 'D' : 'C'; }
 
 }  // namespace
-
-std::string LibraryPath() {
-  if (const char* path = std::getenv("KEEPSAKE_VBX"); path != nullptr && *path != '\0') return path;
-  std::error_code error;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return (program.parent_path() / "KEEPSAKE.VBX").string();
-}
 
 uint32_t Unsigned(host::Control& control, const char* property) {
   return static_cast<uint32_t>(control.GetNumber(property));
@@ -94,6 +86,7 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
     figures.done = Unsigned(*control_, backup ? "BackupRead" : "BackupWritten");
     figures.total = Unsigned(*control_, "BackupSize");
     ShowProgress(figures);
+    if (onProgress) onProgress();
   });
   control_->On("GetUser", [this](host::EventArgs& e) {
     if (!options_.userData.empty()) e.SetString("Str1", options_.userData);

@@ -1,6 +1,6 @@
 // session.h: one run of the control, as an application drives it: the machine (drive A:
 // or the --drive letter for the disks, drive C: for the files), the host with the control
-// library loaded from KEEPSAKE.VBX beside the program (or $KEEPSAKE_VBX), a run-time form
+// library loaded from LibraryPath() (install_paths.h), a run-time form
 // with one KEEPSAKE control, and the handlers that every command shares:
 //
 // - ErrorQuery (or, with --message-boxes, the control's boxes): errors are written to
@@ -55,6 +55,9 @@ class Session {
   // Writes Action and gives Result. Also resets the run's bookkeeping below.
   int16_t Run(int16_t action);
 
+  // Called after every Progress event that goes on (for -v).
+  std::function<void()> onProgress;
+
   // Questions about overwriting a file (message 24) during a restore; the default refuses.
   std::function<Answer(const std::string& text)> overwriteQuestion;
 
@@ -89,9 +92,6 @@ class Session {
   std::set<int> clearedDisks_;  // disks whose older volume the run removed
   std::string heldError_;       // an error said only if its disk stays refused
 };
-
-// The control library's path: $KEEPSAKE_VBX, else KEEPSAKE.VBX beside the program.
-std::string LibraryPath();
 
 // The text of a Long property read as unsigned 32 bits.
 uint32_t Unsigned(host::Control& control, const char* property);

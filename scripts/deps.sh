@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           liblz4-dev liblzf-dev liblzo2-dev zlib1g-dev mtools dosfstools
-          clang libclang-rt-14-dev python3)
+          clang libclang-rt-14-dev python3 tar dpkg-dev util-linux mount groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -231,8 +231,8 @@ TEST(Command, MessagesNameWhatIsAmiss) {
   fs::create_symlink("target.txt", t / "src/link");
   WriteFile(t / "src/caf\xe9", "a name that is not UTF-8");
   apptest::Outcome backup = Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "src"}, t.Path());
-  ASSERT_EQ(backup.status, 0) << backup.err;
-  EXPECT_TRUE(Contains(backup.err, "src/link: not a regular file")) << backup.err;
+  ASSERT_EQ(backup.status, 1) << backup.err;
+  EXPECT_TRUE(Contains(backup.err, "src/link: skipped, a symbolic link")) << backup.err;
 
   apptest::Outcome json = Keepsake({"list", "--disks", "pile", "--json"}, t.Path());
   ASSERT_EQ(json.status, 0) << json.err;
@@ -254,7 +254,7 @@ TEST(Command, RefusesWhatASetCannotHoldBeforeWritingAndStaysQuietOffATerminal) {
   TempFolder t;
   WriteFile(t / (std::string(130, 'n')), "x");
   WriteFile(t / "ok.txt", "ok");
-  apptest::Outcome run = Keepsake({"backup", "--disks", "pile", "ok.txt", std::string(130, 'n')}, t.Path());
+  apptest::Outcome run = Keepsake({"backup", "--disks", "pile", "--strict", "ok.txt", std::string(130, 'n')}, t.Path());
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Contains(run.err, "127")) << run.err;
   EXPECT_FALSE(fs::exists(t / "pile/disk1"));
@@ -273,7 +273,7 @@ TEST(Command, RefusesWhatASetCannotHoldBeforeWritingAndStaysQuietOffATerminal) {
     WriteFile(t / "tree/a/1", "1");
     WriteFile(t / "tree/b/2", "2");
     fs::permissions(t / "tree/a", fs::perms::none);
-    apptest::Outcome hidden = Keepsake({"backup", "--disks", "pile", "tree"}, t.Path());
+    apptest::Outcome hidden = Keepsake({"backup", "--disks", "pile", "--strict", "tree"}, t.Path());
     fs::permissions(t / "tree/a", fs::perms::owner_all);
     EXPECT_EQ(hidden.status, 1);
     EXPECT_TRUE(Contains(hidden.err, "tree/a")) << hidden.err;

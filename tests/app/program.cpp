@@ -1,6 +1,8 @@
 #include "program.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +28,14 @@ TempFolder::~TempFolder() {
 }
 
 Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder,
-                 const std::string* input) {
+                 const std::string* input, int user) {
+  std::vector<std::string> command{KEEPSAKE_PROGRAM};
+  command.insert(command.end(), args.begin(), args.end());
+  return Run(command, folder, input, user);
+}
+
+Outcome Run(const std::vector<std::string>& command, const std::string& folder,
+            const std::string* input, int user) {
   TempFolder streams;
   std::string out = streams / "out", err = streams / "err", in = "/dev/null";
   if (input != nullptr) {
@@ -42,10 +51,11 @@ Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder
     dup2(fdIn, 0);
     dup2(fdOut, 1);
     dup2(fdErr, 2);
-    std::vector<char*> argv{const_cast<char*>(KEEPSAKE_PROGRAM)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    if (user != -1 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(KEEPSAKE_PROGRAM, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -55,6 +65,17 @@ Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder
   outcome.out = ReadFile(out);
   outcome.err = ReadFile(err);
   return outcome;
+}
+
+int OrdinaryUserOwning(const std::string& folder) {
+  if (geteuid() != 0) return -1;
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return -1;
+  int user = static_cast<int>(nobody->pw_uid);
+  if (lchown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return -1;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    if (lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return -1;
+  return user;
 }
 
 std::vector<std::pair<std::string, std::string>> Tree(const std::string& root) {

@@ -25,9 +25,19 @@ struct Outcome {
   std::string err;
 };
 
-// Runs keepsake with args, standard input from /dev/null (or the text given), in folder.
+// Runs command (a program found on PATH, and its arguments) in folder, standard input from
+// /dev/null or the text given; as the user of that id when user is not -1.
+Outcome Run(const std::vector<std::string>& command, const std::string& folder = ".",
+            const std::string* input = nullptr, int user = -1);
+
+// Runs keepsake with args, standard input from /dev/null (or the text given), in folder;
+// as the user of that id when user is not -1 (the test must be root then).
 Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder = ".",
-                 const std::string* input = nullptr);
+                 const std::string* input = nullptr, int user = -1);
+
+// The id of an ordinary user for whom file permissions hold, when the test runs as root
+// (for whom they do not); -1 otherwise. Gives every file below folder to that user.
+int OrdinaryUserOwning(const std::string& folder);
 
 // Files below root as relative path -> content.
 std::vector<std::pair<std::string, std::string>> Tree(const std::string& root);

@@ -113,6 +113,7 @@ TEST(Terminal, RealDrivePromptsAreAnsweredAndCancelled) {
   backup.Type("\n");
   EXPECT_EQ(backup.Wait(), 0) << backup.Output();
   EXPECT_TRUE(Contains(backup.Output(), "bytes")) << "a progress line on the terminal";
+  EXPECT_TRUE(Contains(backup.Output(), "took 0:")) << "the time and speed at the end";
   Swap(t / "shelf", t / "medium", "BACKUP.001");
 
   Terminal list({"list", "--drive", "A=" + t / "medium"}, t.Path());
@@ -130,6 +131,7 @@ TEST(Terminal, RealDrivePromptsAreAnsweredAndCancelled) {
   restore.Type("\n");
   EXPECT_EQ(restore.Wait(), 0) << restore.Output();
   EXPECT_TRUE(Contains(restore.Output(), "Diskette 2  data.bin")) << "the progress line in German";
+  EXPECT_TRUE(Contains(restore.Output(), "Dauer 0:")) << restore.Output();
   EXPECT_EQ(apptest::ReadFile(t / "out/data.bin"), Noise(60000));
 }
 

@@ -1,0 +1,66 @@
+// One temporary folder with a diskN folder for the disk in the drive.
+#include "app/scratch_disks.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+class ScratchDisks : public Disks {
+ public:
+  explicit ScratchDisks(const DiskOptions& options)
+      : Disks(options.driveLetter), geometry_(*KnownDiskGeometry(options)) {}
+
+  ~ScratchDisks() override {
+    std::error_code error;
+    if (!scratch_.empty()) fs::remove_all(scratch_, error);
+  }
+
+  bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
+    std::error_code error;
+    if (scratch_.empty()) {
+      fs::path temp = fs::temp_directory_path(error);
+      std::string pattern = (temp / "keepsake-dry-run-XXXXXX").string();
+      if (error || mkdtemp(pattern.data()) == nullptr) {
+        SayError(Fill(Msg::ScratchFailed, {temp.string()}));
+        return false;
+      }
+      scratch_ = pattern;
+    }
+    std::string folder = Where(request.number);
+    for (const fs::directory_entry& disk : fs::directory_iterator(scratch_, error))
+      if (disk.path() != folder) fs::remove_all(disk.path(), error);
+    fs::create_directories(folder, error);
+    if (error) {
+      SayError(Fill(Msg::NoFolder, {folder}));
+      return false;
+    }
+    platform::Disk disk;
+    disk.folder = folder;
+    disk.geometry = geometry_;
+    return machine.Insert(Letter(), disk);
+  }
+
+  std::string Where(int number) const override {
+    return scratch_.empty() ? "" : (fs::path(scratch_) / ("disk" + std::to_string(number))).string();
+  }
+
+ private:
+  platform::DiskGeometry geometry_;
+  std::string scratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<Disks> MakeScratchDisks(const DiskOptions& options) {
+  return std::make_unique<ScratchDisks>(options);
+}
+
+}  // namespace app

@@ -1,0 +1,95 @@
+// JSON written by hand: a few flat fields and lists of records need no library.
+#include "app/summary.h"
+
+#include <cstdio>
+
+#include "app/messages.h"
+#include "app/progress.h"
+#include "app/terminal.h"
+
+namespace app {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at]; 0 when there is none.
+size_t Utf8Length(const std::string& text, size_t at) {
+  unsigned char lead = static_cast<unsigned char>(text[at]);
+  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (lead >= 0xF5 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  unsigned char second = length > 1 ? static_cast<unsigned char>(text[at + 1]) : 0;
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+    return 0;  // overlong, a surrogate, or beyond U+10FFFF
+  return length;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (size_t at = 0; at < text.size(); ++at) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    size_t length = c >= 0x80 ? Utf8Length(text, at) : 1;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || length == 0) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out.append(text, at, length);
+      at += length - 1;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+std::string JsonProblems(const std::vector<FileProblem>& problems) {
+  std::string out = "[";
+  for (size_t i = 0; i < problems.size(); ++i)
+    out += std::string(i == 0 ? "" : ",") + "\n    {\"path\": " + JsonString(problems[i].path) +
+           ", \"reason\": " + JsonString(problems[i].reason) +
+           ", \"message\": " + JsonString(problems[i].message) + "}";
+  return out + (problems.empty() ? "]" : "\n  ]");
+}
+
+}  // namespace
+
+void PrintJsonSummary(const Summary& s) {
+  ClearProgress();
+  std::printf("{\n  \"command\": \"%s\",\n  \"status\": %d,\n", s.command, s.status);
+  if (std::string(s.command) == "backup") std::printf("  \"dryRun\": %s,\n", s.dryRun ? "true" : "false");
+  std::printf("  \"files\": %llu,\n  \"bytes\": %llu,\n  \"disks\": %d,\n",
+              static_cast<unsigned long long>(s.files), static_cast<unsigned long long>(s.bytes), s.disks);
+  if (std::string(s.command) == "backup")
+    std::printf("  \"written\": %llu,\n", static_cast<unsigned long long>(s.written));
+  if (std::string(s.command) == "restore") std::printf("  \"to\": %s,\n", JsonString(s.to).c_str());
+  std::printf("  \"skipped\": %s,\n  \"failed\": %s,\n", JsonProblems(s.skipped).c_str(),
+              JsonProblems(s.failed).c_str());
+  std::string errors = "[";
+  for (size_t i = 0; i < ErrorsSaid().size(); ++i)
+    errors += std::string(i == 0 ? "" : ", ") + JsonString(ErrorsSaid()[i]);
+  std::printf("  \"errors\": %s]\n}\n", errors.c_str());
+  std::fflush(stdout);
+}
+
+void RunClock::Report(const Options& options, uint64_t bytes) const {
+  if (options.quiet || !StderrIsTerminal()) return;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
+  Say(Fill(Msg::TookTime, {Duration(seconds), Rate(rate)}));
+}
+
+void NameFile(const Options& options, const std::string& stored) {
+  if (!options.verbose) return;
+  ClearProgress();
+  std::FILE* out = options.json ? stderr : stdout;
+  std::fprintf(out, "%s\n", stored.c_str());
+  std::fflush(out);
+}
+
+}  // namespace app
