@@ -21,10 +21,12 @@
 namespace keepsake {
 
 // What a backup keeps outside the instance record, in the run's stack frame: the writer of
-// the open volume and the file it writes through.
+// the open volume and the file it writes through, and whether the set can still be
+// complete.
 struct BackupRun {
   VolumeFile file;
   VolumeWriter writer;
+  bool changed;  // a file gave other than its looked-up size: no catalogue then
 };
 
 // The whole of Action 1. Resets the run's fields, fixes a new SessionId, sets the volume
@@ -82,7 +84,9 @@ bool WriteCatalogue(host::ControlHandle control, BackupRun* run);
 // volume also fixes the header's creation date and time and BackupDate/BackupTime), then
 // asks for the disk (prompt 101) and admits it and creates the volume, again and again
 // until both succeed (true, the volume open) or the prompt is cancelled (false,
-// CancelFlag set). Cancel in GetUser also ends it with false.
+// CancelFlag set). Cancel in GetUser also ends it with false. A set that would need a
+// volume 1000, which no three-digit extension names, ends before it: error 1, CancelFlag
+// set, nothing asked.
 bool BeginVolume(host::ControlHandle control, BackupRun* run);
 
 // Decides whether the disk in BackupDrive may receive the volume BackupPath. A removable

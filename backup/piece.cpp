@@ -56,8 +56,13 @@ static bool EndSource(host::ControlHandle control, BackupRun* run) {
     ControlInstance* instance = Instance(control);
     instance->FileWritten = Grown(instance->FileWritten, kMarkerSize);
     instance->BackupWritten = Grown(instance->BackupWritten, kMarkerSize);
-    FileListEntry(control, static_cast<uint16_t>(instance->FileListIndex))->CompressedSize =
-        instance->FileWritten;
+    FileEntry* entry = FileListEntry(control, static_cast<uint16_t>(instance->FileListIndex));
+    entry->CompressedSize = instance->FileWritten;
+    // A file that changed since it was looked up holds other bytes than its record says:
+    // the set cannot be complete, even when the running total happens to match.
+    if (static_cast<uint32_t>(instance->FileRead) != static_cast<uint32_t>(entry->Size)) {
+      run->changed = true;
+    }
     ended = true;
   }
   Instance(control)->FileContinues = 0;

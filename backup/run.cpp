@@ -4,7 +4,8 @@
 // file looked up); then for each file of the list: open the source, and until its data is
 // all written: a volume when none is open (ask for a disk, admit it, create the volume),
 // the piece's record, the piece's blocks up to the file's end or the volume's; once every
-// byte has been read, the catalogue; whatever ends it, the run end.
+// byte has been read and no file changed since it was looked up, the catalogue; whatever
+// ends it, the run end.
 #include <cstddef>
 #include <cstring>
 
@@ -93,7 +94,8 @@ static void WriteFile(host::ControlHandle control, BackupRun* run) {
       return;
     }
     ControlInstance* instance = Instance(control);
-    if (instance->FileHandle == -1 && instance->BackupRead == instance->BackupSize) {
+    if (instance->FileHandle == -1 && instance->BackupRead == instance->BackupSize &&
+        !run->changed) {
       bool written = WriteCatalogue(control, run);
       instance = Instance(control);
       if (written) {
@@ -106,7 +108,7 @@ static void WriteFile(host::ControlHandle control, BackupRun* run) {
 }
 
 void RunBackup(host::ControlHandle control) {
-  BackupRun run{{control, 0}, {}};
+  BackupRun run{{control, 0}, {}, false};
   if (!StartBackup(control)) return;
   for (uint16_t index = 0; index < static_cast<uint16_t>(Instance(control)->FileListCount);
        ++index) {

@@ -101,6 +101,11 @@ static void NameVolume(host::ControlHandle control) {
 }
 
 bool BeginVolume(host::ControlHandle control, BackupRun* run) {
+  // A volume's extension holds three digits: a thousandth volume could not be named.
+  if (Instance(control)->DiskNumber >= kMaxVolumes) {
+    Instance(control)->CancelFlag = 1;
+    return ReportFailure(control, kErrorCreateBackupFile);
+  }
   Instance(control)->DiskNumber += 1;
   if (Instance(control)->DiskNumber == 1) StampCreation(control);
   NameVolume(control);

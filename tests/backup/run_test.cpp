@@ -434,6 +434,43 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChangedFile,
                                            ResizeCase{"Shrunk", rig::Bytes(400, 1)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The first file grows by exactly the size of the file behind it, so the bytes read reach
+// BackupSize at its end: the set is still not complete, and the later file is written.
+TEST_F(FloppyBackup, AFileGrownByTheLaterFilesSizeLeavesTheSetIncomplete) {
+  Prepare({{"GROWS.TXT", rig::Bytes(1000, 1)}, {"LATER.TXT", rig::Bytes(500, 2)}});
+  rig.On("GetNextDisk", [&](host::EventArgs&, int) {
+    rig.WriteFile("C:\\GROWS.TXT", rig::Bytes(1500, 1));
+    rig.Insert(1);
+  });
+  EXPECT_EQ(Backup(), 0);
+  EXPECT_TRUE(Errors().empty());
+  Volume volume = VolumeOn(1);
+  EXPECT_EQ(+volume.header.CatalogueOffset, 0);
+  ASSERT_EQ(volume.pieces.size(), 2u);
+  EXPECT_EQ(volume.pieces[1].end, PieceEnd::EndOfFile);
+  EXPECT_EQ(rig.Number("BackupRead"), 2000);
+  ExpectNothingOpen();
+}
+
+// A set that would need volume 1000 ends before it: no three-digit extension names it.
+// One disk of one-byte clusters takes one block of 16384 random bytes; each prompt empties it.
+TEST_F(SmallDisks, AThousandthVolumeIsRefusedBeforeItIsWritten) {
+  int disk = AddExactDisk(140 + 154 + 16390 + 32766, 1);
+  rig.On("GetNextDisk", [&](host::EventArgs& args, int) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/SAVE.%03d", args.Integer("DiskNumber") - 1);
+    std::remove((rig.DiskFolder(disk) + name).c_str());
+    rig.Insert(disk);
+  });
+  Prepare({{"BIG.BIN", rig::Bytes(999 * 16384 + 1, 5, rig::Content::Random)}});
+  EXPECT_EQ(Backup(), 0);
+  EXPECT_EQ(Errors(), std::vector<int>{1});
+  EXPECT_EQ(rig.Count("GetNextDisk"), 999);
+  EXPECT_EQ(rig.Number("DiskNumber"), 999);
+  EXPECT_EQ(VolumeOn(disk, 999).pieces.at(0).end, PieceEnd::EndOfVolume);
+  ExpectNothingOpen();
+}
+
 TEST_F(FloppyBackup, SourceHeldByAnotherProcessIsASharingViolation) {
   Prepare({{"FIRST.TXT", "first"}, {"HELD.TXT", "held"}});
   int ready[2];

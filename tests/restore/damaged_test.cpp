@@ -8,10 +8,12 @@ namespace restore_test {
 namespace {
 
 struct DamageCase {
-  const char* fixture;  // in place of good.002
+  const char* fixture;  // in place of good.001 or good.002, by its extension
   int action;
   int error;
 };
+
+bool OfDiskOne(const std::string& fixture) { return fixture.ends_with(".001"); }
 
 void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.fixture << " " << c.action; }
 
@@ -20,7 +22,9 @@ class DamagedVolume : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedVolume, EndsTheRunWithItsError) {
   const DamageCase& c = GetParam();
   rig::Rig rig;
-  PrepareSet(rig, {{1, "SET.001", Fixture("good.001")}, {2, "SET.002", Fixture(c.fixture)}});
+  bool first = OfDiskOne(c.fixture);
+  PrepareSet(rig, {{1, "SET.001", Fixture(first ? c.fixture : "good.001")},
+                   {2, "SET.002", Fixture(first ? "good.002" : c.fixture)}});
   Script(rig, c.action == 2 ? std::vector<int>{1, 2} : std::vector<int>{2, 1, 2});
   EXPECT_EQ(rig.Action(c.action), 0);
   EXPECT_EQ(Errors(rig), std::vector<int>{c.error});
@@ -47,7 +51,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedVolume,
                                            DamageCase{"continuation_differs.002", 2, 17},
                                            DamageCase{"continuation_differs.002", 3, 17},
                                            DamageCase{"cut_off.002", 2, 3},
-                                           DamageCase{"length_20000.002", 2, 3}));
+                                           DamageCase{"length_20000.002", 2, 3},
+                                           // Every checksum passes; the sizes tell.
+                                           DamageCase{"early_end.001", 2, 33},
+                                           DamageCase{"early_end.001", 3, 33},
+                                           // Another file where the catalogue points.
+                                           DamageCase{"record_path.001", 3, 17},
+                                           DamageCase{"catalogue_offset.002", 3, 17}));
 
 TEST(DamagedVolume, TheUndamagedFixtureRestores) {
   rig::Rig rig;
@@ -57,6 +67,25 @@ TEST(DamagedVolume, TheUndamagedFixtureRestores) {
   EXPECT_EQ(rig.Number("Result"), -1);
   for (const SourceFile& file : FixtureFiles()) ExpectRestored(rig, file);
   ExpectNothingLeft(rig);
+}
+
+// A run of zeros whose length lost 64 bytes keeps its checksum (0 for any run of zeros):
+// the block is short while its file goes on, so the file is refused, not delivered short.
+TEST(DamagedVolume, AZeroRunOfTheWrongLengthIsRefusedThoughItsChecksumPasses) {
+  for (const char* volume : {"zeros.001", "zeros_run_length.001"}) {
+    SCOPED_TRACE(volume);
+    bool damaged = std::string(volume) != "zeros.001";
+    rig::Rig rig;
+    PrepareSet(rig, {{1, "SET.001", Fixture(volume)}});
+    Script(rig, {1});
+    EXPECT_EQ(rig.Action(2), 0);
+    EXPECT_EQ(Errors(rig), damaged ? std::vector<int>{33} : std::vector<int>{});
+    EXPECT_EQ(rig.Number("Result"), damaged ? 0 : -1);
+    if (!damaged) {
+      EXPECT_EQ(rig.ReadFile("Z.DAT"), std::string(20000, '\0'));
+    }
+    ExpectNothingLeft(rig);
+  }
 }
 
 // The catalogue's first entry says A.TXT has no piece, but it has 600 bytes, as a backup

@@ -18,6 +18,18 @@ std::string Patched(std::string bytes, size_t offset, uint32_t value, size_t wid
 constexpr size_t kSessionId = 4;
 constexpr size_t kFormatVersion = 8;
 
+// A volume of another set under the same SessionId (sets begun in the same second, or
+// 65,536 seconds apart): the header's byte at offset changed.
+std::string SameIdOtherSet(std::string volume, size_t offset) {
+  volume[offset] = static_cast<char>(volume[offset] + 1);
+  return volume;
+}
+
+constexpr size_t kCreationDay = 12;
+constexpr size_t kCreationHundredths = 21;
+constexpr size_t kFileCount = 22;
+constexpr size_t kTotalSize = 24;
+
 std::string OtherSet(std::string volume) {
   int32_t session = 0;
   std::memcpy(&session, &volume[kSessionId], 4);
@@ -77,6 +89,42 @@ INSTANTIATE_TEST_SUITE_P(
             {15},
             {1, 2, 2},
             -1},
+        InsertCase{"SameIdOtherDay",
+                   2,
+                   {{1, "SET.001", kGood1},
+                    {2, "SET.002", kGood2},
+                    {3, "SET.002", SameIdOtherSet(kGood2, kCreationDay)}},
+                   {1, 3, 2},
+                   {15},
+                   {1, 2, 2},
+                   -1},
+        InsertCase{"SameIdOtherHundredths",
+                   2,
+                   {{1, "SET.001", kGood1},
+                    {2, "SET.002", kGood2},
+                    {3, "SET.002", SameIdOtherSet(kGood2, kCreationHundredths)}},
+                   {1, 3, 2},
+                   {15},
+                   {1, 2, 2},
+                   -1},
+        InsertCase{"SameIdOtherFileCount",
+                   2,
+                   {{1, "SET.001", kGood1},
+                    {2, "SET.002", kGood2},
+                    {3, "SET.002", SameIdOtherSet(kGood2, kFileCount)}},
+                   {1, 3, 2},
+                   {15},
+                   {1, 2, 2},
+                   -1},
+        InsertCase{"SameIdOtherTotalSize",
+                   2,
+                   {{1, "SET.001", kGood1},
+                    {2, "SET.002", kGood2},
+                    {3, "SET.002", SameIdOtherSet(kGood2, kTotalSize)}},
+                   {1, 3, 2},
+                   {15},
+                   {1, 2, 2},
+                   -1},
         InsertCase{"OtherSetsFirstDiskBecomesTheSet",
                    2,
                    {{1, "SET.001", OtherSet(kGood1)}, {2, "SET.002", kGood2}},
