@@ -35,9 +35,13 @@ inline constexpr uint16_t kErrInvalidHandle = 6;
 inline constexpr uint16_t kErrOutOfMemory = 8;
 inline constexpr uint16_t kErrInvalidDrive = 15;
 inline constexpr uint16_t kErrNoMoreFiles = 18;
+inline constexpr uint16_t kErrWriteProtected = 19;
 inline constexpr uint16_t kErrNotReady = 21;
+inline constexpr uint16_t kErrUnknownMedia = 26;
+inline constexpr uint16_t kErrSectorNotFound = 27;
 inline constexpr uint16_t kErrWriteFault = 29;
 inline constexpr uint16_t kErrReadFault = 30;
+inline constexpr uint16_t kErrGeneralFailure = 31;
 inline constexpr uint16_t kErrSharingViolation = 32;
 
 // DOS attribute bits.

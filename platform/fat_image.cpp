@@ -1,0 +1,104 @@
+// fat_image.cpp: the image file: mounting it, and its bytes within the disk's bounds.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/fat.h"
+#include "platform/platform.h"
+
+namespace platform::fat {
+
+Volume::~Volume() {
+  if (fd >= 0) close(fd);
+}
+
+// The disk ends where its boot sector says, or earlier where a dump was cut short.
+static bool InsideDisk(const Volume& volume, uint64_t offset, size_t n) {
+  uint64_t disk = uint64_t{volume.layout.totalSectors} * volume.layout.bytesPerSector;
+  uint64_t end = std::min(disk, volume.imageBytes);
+  return offset <= end && n <= end - offset;
+}
+
+uint16_t ReadBytes(const Volume& volume, uint64_t offset, void* bytes, size_t n) {
+  if (!InsideDisk(volume, offset, n)) return kErrSectorNotFound;
+  auto* out = static_cast<uint8_t*>(bytes);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t part = pread(volume.fd, out + got, n - got, static_cast<off_t>(offset + got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) return kErrReadFault;
+    got += static_cast<size_t>(part);
+  }
+  return 0;
+}
+
+uint16_t WriteBytes(Volume& volume, uint64_t offset, const void* bytes, size_t n) {
+  if (!volume.writable) return kErrWriteProtected;
+  if (!InsideDisk(volume, offset, n)) return kErrSectorNotFound;
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  size_t put = 0;
+  while (put < n) {
+    ssize_t part = pwrite(volume.fd, in + put, n - put, static_cast<off_t>(offset + put));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) return kErrWriteFault;
+    put += static_cast<size_t>(part);
+  }
+  return 0;
+}
+
+uint64_t ClusterOffset(const Volume& volume, uint32_t cluster) {
+  const Layout& l = volume.layout;
+  return (uint64_t{l.dataSector} + uint64_t{cluster - 2} * l.sectorsPerCluster) * l.bytesPerSector;
+}
+
+uint16_t Mount(const std::string& image, std::unique_ptr<Volume>* mounted) {
+  auto volume = std::make_unique<Volume>();
+  volume->image = image;
+  volume->fd = open(image.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  volume->writable = volume->fd >= 0;
+  if (volume->fd < 0) volume->fd = open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (volume->fd < 0) return errno == ENOENT ? kErrNotReady : kErrAccessDenied;
+  struct stat status;
+  if (fstat(volume->fd, &status) != 0 || !S_ISREG(status.st_mode)) return kErrUnknownMedia;
+  volume->imageBytes = static_cast<uint64_t>(status.st_size);
+
+  uint8_t boot[512];
+  if (volume->imageBytes < sizeof boot) return kErrUnknownMedia;
+  volume->layout.totalSectors = 1;
+  volume->layout.bytesPerSector = sizeof boot;
+  if (uint16_t error = ReadBytes(*volume, 0, boot, sizeof boot)) return error;
+  if (uint16_t error = ReadLayout(boot, sizeof boot, &volume->layout)) return error;
+  const Layout& l = volume->layout;
+  // Without the whole of its FATs and root folder a disk cannot be used at all.
+  if (uint64_t{l.dataSector} * l.bytesPerSector > volume->imageBytes) return kErrSectorNotFound;
+  volume->fat.resize(size_t{l.sectorsPerFat} * l.bytesPerSector);
+  if (uint16_t error = ReadBytes(*volume, uint64_t{l.reservedSectors} * l.bytesPerSector,
+                                 volume->fat.data(), volume->fat.size()))
+    return error;
+  volume->crossLinked = FindCrossLinks(*volume);
+  *mounted = std::move(volume);
+  return 0;
+}
+
+uint16_t Flush(Volume& volume) {
+  const Layout& l = volume.layout;
+  std::sort(volume.dirtySectors.begin(), volume.dirtySectors.end());
+  volume.dirtySectors.erase(std::unique(volume.dirtySectors.begin(), volume.dirtySectors.end()),
+                            volume.dirtySectors.end());
+  uint16_t result = 0;
+  for (uint32_t sector : volume.dirtySectors) {
+    const uint8_t* bytes = volume.fat.data() + size_t{sector} * l.bytesPerSector;
+    for (uint32_t copy = 0; copy < l.fatCount; ++copy) {
+      uint64_t at = (uint64_t{l.reservedSectors} + uint64_t{copy} * l.sectorsPerFat + sector) *
+                    l.bytesPerSector;
+      if (uint16_t error = WriteBytes(volume, at, bytes, l.bytesPerSector)) result = error;
+    }
+  }
+  volume.dirtySectors.clear();
+  return result;
+}
+
+}  // namespace platform::fat
