@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/image_disk.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -32,7 +33,7 @@ static uint16_t ErrorOfErrno(int error) {
   }
 }
 
-static int16_t FreeHandle() {
+int16_t FreeHandle() {
   const MachineState& state = Current();
   for (int h = kFirstFileHandle; h < state.handleLimit && h <= INT16_MAX; ++h)
     if (state.files.find(static_cast<int16_t>(h)) == state.files.end()) return static_cast<int16_t>(h);
@@ -52,6 +53,7 @@ enum class OpenKind { kRead, kWrite, kCreate };
 
 static uint16_t OpenByName(Service service, const char* path, OpenKind kind, int16_t* handle) {
   if (auto error = Enter(service)) return *error;
+  if (OnImage(path)) return ImageOpen(path, kind == OpenKind::kCreate, kind == OpenKind::kWrite, handle);
   ResolvedPath resolved = ResolvePath(path, false);
   if (resolved.error) return resolved.error;
   if (!resolved.exists && kind != OpenKind::kCreate) return kErrFileNotFound;
@@ -108,6 +110,7 @@ uint16_t DosCreate(const char* path, int16_t* handle) {
 
 uint16_t DosDelete(const char* path) {
   if (auto error = Enter(Service::Delete)) return *error;
+  if (OnImage(path)) return ImageDelete(path);
   ResolvedPath resolved = ResolvePath(path, false);
   if (resolved.error) return resolved.error;
   if (!resolved.exists) return kErrFileNotFound;
@@ -126,12 +129,14 @@ uint16_t DosDelete(const char* path) {
 
 bool DosFileExists(const char* path) {
   if (Enter(Service::FileExists)) return false;
+  if (OnImage(path)) return ImageFileExists(path);
   ResolvedPath resolved = ResolvePath(path, false);
   return !resolved.error && resolved.exists && S_ISREG(resolved.status.st_mode);
 }
 
 void CloseAllFiles(MachineState& state) {
-  for (auto& [handle, file] : state.files) close(file.fd);
+  for (auto& [handle, file] : state.files)
+    if (file.fd >= 0) close(file.fd);
   state.files.clear();
   state.searches.clear();
 }

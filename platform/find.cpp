@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/image_disk.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -81,8 +82,26 @@ static uint16_t Deliver(Search& search, FindData* find) {
 
 static void Finish(uint32_t id) { Current().searches.erase(id); }
 
+// Keeps the search and gives its first find.
+static uint16_t Begin(Search search, FindData* find) {
+  MachineState& state = Current();
+  while (state.searches.size() >= kMaxSearches) state.searches.erase(state.searches.begin());
+  uint32_t id = state.nextSearch++;
+  if (state.nextSearch == 0) state.nextSearch = 1;
+  Search& kept = state.searches[id] = std::move(search);
+  find->search = id;
+  uint16_t result = Deliver(kept, find);
+  if (result == kErrNoMoreFiles || result == kErrNotReady) Finish(id);
+  return result;
+}
+
 uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
   if (auto error = Enter(Service::FindFirst)) return *error;
+  if (OnImage(pattern)) {
+    Search search;
+    if (uint16_t error = ImageFind(pattern, mask, &search)) return error;
+    return Begin(std::move(search), find);
+  }
   ResolvedPath resolved = ResolvePath(pattern, true);
   if (resolved.error) return resolved.error;
   std::string wanted = resolved.name.empty() ? "*.*" : resolved.name;
@@ -119,15 +138,7 @@ uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
     }
   }
 
-  MachineState& state = Current();
-  while (state.searches.size() >= kMaxSearches) state.searches.erase(state.searches.begin());
-  uint32_t id = state.nextSearch++;
-  if (state.nextSearch == 0) state.nextSearch = 1;
-  Search& kept = state.searches[id] = std::move(search);
-  find->search = id;
-  uint16_t result = Deliver(kept, find);
-  if (result == kErrNoMoreFiles || result == kErrNotReady) Finish(id);
-  return result;
+  return Begin(std::move(search), find);
 }
 
 uint16_t DosFindNext(FindData* find) {

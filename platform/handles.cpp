@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/image_disk.h"
 #include "platform/paths.h"
 #include "platform/space.h"
 
@@ -34,6 +35,7 @@ uint16_t DosRead(int16_t handle, void* buffer, uint16_t n, uint16_t* done) {
   OpenFile* file = FindOpenFile(handle, &error);
   if (!file) return error;
   if (!file->canRead) return kErrAccessDenied;
+  if (file->image) return ImageRead(*file, buffer, n, done);
   auto* bytes = static_cast<unsigned char*>(buffer);
   size_t got = 0;
   while (got < n) {
@@ -70,9 +72,7 @@ uint16_t DosWrite(int16_t handle, const void* buffer, uint16_t n, uint16_t* done
   OpenFile* file = FindOpenFile(handle, &error);
   if (!file) return error;
   if (!file->canWrite) return kErrAccessDenied;
-  off_t position = lseek(file->fd, 0, SEEK_CUR);
-  if (position < 0) return kErrWriteFault;
-  uint64_t allowed = BytesThatFit(*file, static_cast<uint64_t>(position), n);
+  uint64_t allowed = n;
   uint16_t result = 0;
   auto cut = state.writeCuts.find(call);
   if (cut != state.writeCuts.end()) {
@@ -80,6 +80,13 @@ uint16_t DosWrite(int16_t handle, const void* buffer, uint16_t n, uint16_t* done
     result = cut->second.error;
     state.writeCuts.erase(cut);
   }
+  if (file->image) {
+    uint16_t error = ImageWrite(*file, buffer, static_cast<uint16_t>(allowed), done);
+    return error ? error : result;
+  }
+  off_t position = lseek(file->fd, 0, SEEK_CUR);
+  if (position < 0) return kErrWriteFault;
+  allowed = std::min(allowed, BytesThatFit(*file, static_cast<uint64_t>(position), n));
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   size_t stored = 0;
   while (stored < allowed) {
@@ -105,6 +112,7 @@ static uint16_t Release(int16_t handle, bool stamp) {
   state.files.erase(found);
   bool there = StillThere(file.letter, file.medium);
   uint16_t result = there ? 0 : kErrNotReady;
+  if (file.image) return there ? ImageClose(file, stamp) : result;
   if (there && stamp && (file.dateSet || file.written)) {
     int64_t seconds =
         file.dateSet ? UnpackDosDateTime(file.date, file.time) : NowMilliseconds() / 1000;
@@ -130,6 +138,10 @@ uint16_t DosSeek(int16_t handle, uint32_t offset) {
   uint16_t error = 0;
   OpenFile* file = FindOpenFile(handle, &error);
   if (!file) return error;
+  if (file->image) {
+    file->image->position = offset;
+    return 0;
+  }
   if (lseek(file->fd, static_cast<off_t>(offset), SEEK_SET) < 0) return kErrAccessDenied;
   return 0;
 }
@@ -139,7 +151,7 @@ uint16_t DosTell(int16_t handle, uint32_t* position) {
   uint16_t error = 0;
   OpenFile* file = FindOpenFile(handle, &error);
   if (!file) return error;
-  off_t now = lseek(file->fd, 0, SEEK_CUR);
+  off_t now = file->image ? file->image->position : lseek(file->fd, 0, SEEK_CUR);
   if (now < 0 || static_cast<uint64_t>(now) > kLargestDosFile) return kErrAccessDenied;
   *position = static_cast<uint32_t>(now);
   return 0;

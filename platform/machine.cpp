@@ -1,6 +1,7 @@
 // machine.cpp: installing a machine and setting up its drives and disks.
 #include <cctype>
 
+#include "platform/image_disk.h"
 #include "platform/paths.h"
 #include "platform/state.h"
 
@@ -74,6 +75,7 @@ bool Machine::Insert(char letter, const Disk& disk) {
   auto medium = std::make_shared<Medium>();
   medium->disk = disk;
   medium->removable = true;
+  if (!disk.image.empty()) MountImage(*medium);
   drive->medium = medium;
   drive->currentDirectory = "\\";
   return true;

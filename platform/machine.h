@@ -19,6 +19,14 @@
 //   space (statvfs) in 512-byte sectors with the smallest power-of-two cluster (up to 64
 //   sectors) that keeps the total within 65535 clusters, capped at 65535 clusters, so that
 //   clusters * sectorsPerCluster * bytesPerSector never exceeds 2^31 - 1.
+// - An image disk is a raw FAT12/FAT16 image file (the sectors in order, as dd and emulators
+//   keep a floppy) holding a real file system: it is mounted when inserted, and its
+//   geometry, label and free space are the file system's. Its names are DOS short names,
+//   its root folder holds what the boot sector allows, and every change is on the image
+//   when the service returns. A damaged image gives DOS errors, never a crash: 26 for a
+//   boot sector that describes no FAT disk, 27 for a sector or cluster beyond the disk,
+//   31 for a looping or short chain and for changes to a disk with cross-linked clusters.
+//   Current directories other than the root are for folder disks only.
 // - File handles opened on a disk that is later ejected (or replaced) answer
 //   kErrNotReady to every service; reinserting the same Disk makes them work again.
 // - Not thread-safe: the machine runs on one thread, as the host does. Everything here may
@@ -86,12 +94,19 @@ struct Disk {
   DiskGeometry geometry;
   std::string label;  // volume label, found only by searches with kAttrVolumeLabel; "" = none
   bool hostMedium = false;  // free space from the host file system, not from geometry
+  std::string image;  // an image file holding the disk's file system (folder unused)
 };
 
 // A simulated floppy on folder.
 Disk FloppyDisk(std::string folder, Floppy kind, std::string label = "");
 // A simulated disk of about bytes on folder (GeometryOfSize).
 Disk DiskOfSize(std::string folder, uint64_t bytes, std::string label = "");
+// A disk image file; geometry and label are read from it when it is inserted.
+Disk ImageDisk(std::string imagePath);
+// Writes a blank image of a floppy of kind at path, as DOS's FORMAT lays one out: boot
+// sector with the floppy's BPB and media byte, two FATs, an empty root holding label
+// ("" for none). False for a label DOS would refuse or a file that cannot be written.
+bool FormatImage(const std::string& path, Floppy kind, const std::string& label = "");
 // A real mounted medium (USB stick, floppy): its mount point as the disk's folder, free
 // space from statvfs, DOS-capped as for fixed drives.
 Disk MountedMedium(std::string mountPoint, std::string label = "");

@@ -45,7 +45,8 @@ uint16_t MediumOf(char letter, std::shared_ptr<Medium>* medium) {
 bool StillThere(char letter, const std::shared_ptr<Medium>& medium) {
   std::shared_ptr<Medium> now;
   if (MediumOf(letter, &now) != 0) return false;
-  return now == medium || now->disk.folder == medium->disk.folder;
+  return now == medium ||
+         (now->disk.folder == medium->disk.folder && now->disk.image == medium->disk.image);
 }
 
 static std::string RealPath(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include "platform/image_disk.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -32,6 +33,7 @@ static uint64_t UsedClusters(const std::string& directory, uint32_t clusterBytes
 
 bool MeasureSpace(const Medium& medium, Space* space) {
   const Disk& disk = medium.disk;
+  if (!disk.image.empty()) return MeasureImage(medium, space);
   if (disk.hostMedium) {
     struct statvfs host;
     if (statvfs(disk.folder.c_str(), &host) != 0) return false;

@@ -15,11 +15,18 @@
 
 namespace platform {
 
+namespace fat {
+struct Volume;
+}
+struct ImageFile;
+
 // What a drive letter holds at the moment: a fixed folder or a disk in a slot.
 struct Medium {
   Disk disk;
   bool removable = false;
   bool filled = false;
+  std::shared_ptr<fat::Volume> volume;  // an image disk, mounted when inserted
+  uint16_t imageError = 0;              // why an image disk could not be mounted
 };
 
 struct Drive {
@@ -38,6 +45,7 @@ struct OpenFile {
   bool dateSet = false;
   uint16_t date = 0;
   uint16_t time = 0;
+  std::shared_ptr<ImageFile> image;  // a file on an image disk (fd unused)
 };
 
 struct FoundEntry {

@@ -1,47 +1,10 @@
 // Disks: floppy figures against mkfs.fat, clusters as FAT counts them, full and missing disks.
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cctype>
-#include <cstdlib>
-
 #include "fixture.h"
 
 namespace platform_test {
 namespace {
 
 using namespace platform;
-
-// Output of a shell command; the system folders are searched too (mkfs.fat lives there).
-static std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(("PATH=\"$PATH:/usr/sbin:/sbin\" " + command).c_str(), "r")) {
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-// The number after "name:" in a listing, or -1.
-static long Field(const std::string& text, const std::string& name) {
-  size_t at = text.find(name + ":");
-  if (at == std::string::npos) return -1;
-  return std::strtol(text.c_str() + at + name.size() + 1, nullptr, 10);
-}
-
-// The figure before " bytes free" in a listing, its digit groups joined.
-static uint64_t BytesFree(const std::string& listing) {
-  size_t end = listing.find(" bytes free");
-  if (end == std::string::npos) return 0;
-  size_t start = end;
-  while (start > 0 && (std::isdigit(static_cast<unsigned char>(listing[start - 1])) || listing[start - 1] == ' '))
-    --start;
-  std::string digits;
-  for (size_t i = start; i < end; ++i)
-    if (listing[i] != ' ') digits += listing[i];
-  return digits.empty() ? 0 : std::stoull(digits);
-}
 
 static uint64_t FreeBytes(uint8_t drive) {
   DiskFree free{};

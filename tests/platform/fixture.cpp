@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +42,34 @@ std::string ReadHostFile(const std::string& path) {
   std::ostringstream text;
   text << std::ifstream(path, std::ios::binary).rdbuf();
   return text.str();
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(("PATH=\"$PATH:/usr/sbin:/sbin\" " + command).c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+long Field(const std::string& text, const std::string& name) {
+  size_t at = text.find(name + ":");
+  if (at == std::string::npos) return -1;
+  return std::strtol(text.c_str() + at + name.size() + 1, nullptr, 10);
+}
+
+uint64_t BytesFree(const std::string& listing) {
+  size_t end = listing.find(" bytes free");
+  if (end == std::string::npos) return 0;
+  size_t start = end;
+  while (start > 0 && (std::isdigit(static_cast<unsigned char>(listing[start - 1])) || listing[start - 1] == ' '))
+    --start;
+  std::string digits;
+  for (size_t i = start; i < end; ++i)
+    if (listing[i] != ' ') digits += listing[i];
+  return digits.empty() ? 0 : std::stoull(digits);
 }
 
 MachineTest::MachineTest() {

@@ -29,6 +29,13 @@ class TempFolder {
 void WriteHostFile(const std::string& path, const std::string& bytes);
 std::string ReadHostFile(const std::string& path);
 
+// Output of a shell command; the system folders are searched too (mkfs.fat lives there).
+std::string Shell(const std::string& command);
+// The number after "name:" in a listing (minfo's), or -1.
+long Field(const std::string& text, const std::string& name);
+// The figure before " bytes free" in a listing (mdir's, DOS's dir), its digit groups joined.
+uint64_t BytesFree(const std::string& listing);
+
 // C: a fixed drive on one folder, A: a removable drive holding a 1.44M floppy on another.
 class MachineTest : public ::testing::Test {
  protected:

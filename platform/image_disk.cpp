@@ -1,0 +1,327 @@
+// image_disk.cpp: files, searches and free space on an image disk.
+#include "platform/image_disk.h"
+
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint8_t kSelectingBits = kAttrHidden | kAttrSystem | kAttrDirectory;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// A DOS path on an image disk: its drive, the folders to walk and the last name.
+struct ImagePath {
+  uint16_t error = 0;
+  char letter = 0;
+  std::shared_ptr<Medium> medium;
+  fat::Volume* volume = nullptr;
+  std::vector<std::string> folders;
+  std::string name;
+};
+
+char DriveLetter(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' ? Upper(path[0]) : Current().currentDrive;
+}
+
+ImagePath Resolve(const char* text) {
+  ImagePath path;
+  std::string rest = text ? text : "";
+  path.letter = DriveLetter(rest);
+  if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
+  path.error = MediumOf(path.letter, &path.medium);
+  if (path.error) return path;
+  path.volume = path.medium->volume.get();
+  if (!path.volume) {
+    path.error = path.medium->imageError;
+    return path;
+  }
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
+    rest = Current().drives[path.letter - 'A'].currentDirectory + "\\" + rest;
+  std::vector<std::string> parts{""};
+  for (char c : rest) {
+    if (c == '\\' || c == '/')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  std::string last = parts.back();
+  parts.pop_back();
+  if (last == "." || last == "..") {
+    parts.push_back(last);
+    last.clear();
+  }
+  for (const std::string& part : parts) {
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      path.folders.push_back(part);
+    } else if (path.folders.empty()) {
+      path.error = kErrPathNotFound;
+      return path;
+    } else {
+      path.folders.pop_back();
+    }
+  }
+  path.name = last;
+  return path;
+}
+
+// The entry that a path to a file names, in the folder it lies in.
+struct Target {
+  uint16_t error = 0;
+  bool exists = false;
+  fat::Entry entry;
+};
+
+Target FindTarget(const ImagePath& path) {
+  Target target;
+  uint32_t folder = 0;
+  if ((target.error = fat::WalkFolders(*path.volume, path.folders, &folder))) return target;
+  fat::ShortName name;
+  if (path.name.empty()) {
+    target.error = kErrAccessDenied;  // the folder itself
+    return target;
+  }
+  if (!fat::MakeShortName(path.name, false, &name)) {
+    target.error = kErrPathNotFound;
+    return target;
+  }
+  uint16_t error = fat::FindEntry(*path.volume, folder, name, &target.entry);
+  target.exists = error == 0;
+  if (error == kErrFileNotFound) {
+    target.entry = fat::Entry{};
+    target.entry.name = name;
+    target.entry.folder = folder;
+  } else {
+    target.error = error;
+  }
+  return target;
+}
+
+bool OpenHere(const Medium& medium, const fat::Entry& entry) {
+  for (const auto& [handle, file] : Current().files)
+    if (file.image && file.medium->disk.image == medium.disk.image &&
+        file.image->file.entry.folder == entry.folder && file.image->file.entry.index == entry.index)
+      return true;
+  return false;
+}
+
+// Whether an existing entry may be opened as asked or removed.
+uint16_t CheckExisting(const ImagePath& path, const fat::Entry& entry, bool changing) {
+  if (entry.IsFolder() || entry.IsLabel()) return kErrAccessDenied;
+  if (changing && (entry.attributes & kAttrReadOnly)) return kErrAccessDenied;
+  if (OpenHere(*path.medium, entry)) return kErrSharingViolation;
+  return 0;
+}
+
+uint16_t CheckChangeable(const fat::Volume& volume) {
+  if (!volume.writable) return kErrWriteProtected;
+  if (volume.crossLinked) return kErrGeneralFailure;
+  return 0;
+}
+
+void StampNow(fat::Entry* entry) {
+  PackDosDateTime(NowMilliseconds() / 1000, &entry->date, &entry->time);
+}
+
+// The mounted volume of a handle's drive: the disk in it now, which may be the same image
+// inserted again.
+fat::Volume* VolumeOf(const OpenFile& file, std::shared_ptr<Medium>* medium) {
+  if (MediumOf(file.letter, medium) != 0) return nullptr;
+  return (*medium)->volume.get();
+}
+
+}  // namespace
+
+void MountImage(Medium& medium) {
+  std::unique_ptr<fat::Volume> volume;
+  medium.imageError = fat::Mount(medium.disk.image, &volume);
+  if (medium.imageError) return;
+  const fat::Layout& layout = volume->layout;
+  medium.disk.geometry = {layout.bytesPerSector, layout.sectorsPerCluster, layout.clusters};
+  std::vector<fat::Entry> root;
+  if (fat::ReadFolder(*volume, 0, &root) == 0)
+    for (const fat::Entry& entry : root)
+      if (entry.IsLabel()) {
+        medium.disk.label = fat::DisplayName(entry.name, true);
+        break;
+      }
+  medium.volume = std::move(volume);
+}
+
+bool OnImage(const char* path) {
+  std::shared_ptr<Medium> medium;
+  return MediumOf(DriveLetter(path ? path : ""), &medium) == 0 && !medium->disk.image.empty();
+}
+
+uint16_t ImageOpen(const char* text, bool create, bool write, int16_t* handle) {
+  ImagePath path = Resolve(text);
+  if (path.error) return path.error;
+  Target target = FindTarget(path);
+  if (target.error) return target.error;
+  if (!target.exists && !create) return kErrFileNotFound;
+  if (target.exists)
+    if (uint16_t error = CheckExisting(path, target.entry, create || write)) return error;
+  int16_t slot = FreeHandle();
+  if (slot < 0) return kErrTooManyOpenFiles;
+  fat::Volume& volume = *path.volume;
+  if (create || write)
+    if (uint16_t error = CheckChangeable(volume)) return error;
+
+  auto image = std::make_shared<ImageFile>();
+  if (target.exists)
+    if (uint16_t error = fat::LoadFile(volume, target.entry, &image->file)) return error;
+  if (create) {
+    fat::Entry& entry = image->file.entry;
+    entry = target.entry;
+    entry.attributes = kAttrArchive;
+    StampNow(&entry);
+    uint16_t error = target.exists ? fat::TruncateFile(volume, image->file) : fat::AddEntry(volume, &entry);
+    if (error) return error;
+  }
+  OpenFile file;
+  file.letter = path.letter;
+  file.medium = path.medium;
+  file.canRead = create || !write;
+  file.canWrite = create || write;
+  file.written = create;
+  file.image = std::move(image);
+  Current().files[slot] = std::move(file);
+  *handle = slot;
+  return 0;
+}
+
+uint16_t ImageDelete(const char* text) {
+  ImagePath path = Resolve(text);
+  if (path.error) return path.error;
+  Target target = FindTarget(path);
+  if (target.error) return target.error;
+  if (!target.exists) return kErrFileNotFound;
+  if (uint16_t error = CheckExisting(path, target.entry, true)) return error;
+  fat::Volume& volume = *path.volume;
+  if (uint16_t error = CheckChangeable(volume)) return error;
+  fat::File file;
+  if (uint16_t error = fat::LoadFile(volume, target.entry, &file)) return error;
+  // The entry goes first: cut short here, the disk holds lost clusters, never an entry
+  // pointing at free ones.
+  if (uint16_t error = fat::RemoveEntry(volume, target.entry)) return error;
+  fat::FreeClusters(volume, file.chain);
+  return fat::Flush(volume);
+}
+
+bool ImageFileExists(const char* text) {
+  ImagePath path = Resolve(text);
+  if (path.error) return false;
+  Target target = FindTarget(path);
+  return !target.error && target.exists && !target.entry.IsFolder() && !target.entry.IsLabel();
+}
+
+uint16_t ImageRead(OpenFile& file, void* buffer, uint16_t n, uint16_t* done) {
+  std::shared_ptr<Medium> medium;
+  fat::Volume* volume = VolumeOf(file, &medium);
+  if (!volume) return kErrNotReady;
+  uint32_t got = 0;
+  uint16_t error = fat::ReadFile(*volume, file.image->file, file.image->position, buffer, n, &got);
+  file.image->position += got;
+  *done = static_cast<uint16_t>(got);
+  return error;
+}
+
+uint16_t ImageWrite(OpenFile& file, const void* buffer, uint16_t n, uint16_t* done) {
+  std::shared_ptr<Medium> medium;
+  fat::Volume* volume = VolumeOf(file, &medium);
+  if (!volume) return kErrNotReady;
+  if (uint16_t error = CheckChangeable(*volume)) return error;
+  uint32_t stored = 0;
+  uint16_t error = fat::WriteFile(*volume, file.image->file, file.image->position, buffer, n,
+                                  !medium->filled, &stored);
+  file.image->position += stored;
+  *done = static_cast<uint16_t>(stored);
+  return error;
+}
+
+uint16_t ImageClose(OpenFile& file, bool stamp) {
+  std::shared_ptr<Medium> medium;
+  fat::Volume* volume = VolumeOf(file, &medium);
+  if (!volume) return kErrNotReady;
+  if (!stamp || !(file.dateSet || file.written)) return 0;
+  fat::Entry& entry = file.image->file.entry;
+  if (file.dateSet) {
+    entry.date = file.date;
+    entry.time = file.time;
+  } else {
+    StampNow(&entry);
+  }
+  if (uint16_t error = CheckChangeable(*volume)) return error;
+  return fat::WriteEntry(*volume, entry) ? kErrWriteFault : 0;
+}
+
+uint16_t ImageFind(const char* pattern, uint8_t mask, Search* search) {
+  ImagePath path = Resolve(pattern);
+  if (path.error) return path.error;
+  uint32_t folder = 0;
+  if (uint16_t error = fat::WalkFolders(*path.volume, path.folders, &folder)) return error;
+  fat::ShortName wanted;
+  if (!fat::MakeShortName(path.name.empty() ? "*.*" : path.name, true, &wanted))
+    return kErrNoMoreFiles;
+  std::vector<fat::Entry> entries;
+  if (uint16_t error = fat::ReadFolder(*path.volume, folder, &entries)) return error;
+  search->letter = path.letter;
+  search->medium = path.medium;
+  bool labelFound = false;
+  for (const fat::Entry& entry : entries) {
+    bool wantedLabel = (mask & kAttrVolumeLabel) && folder == 0 && !labelFound;
+    // A mask of the volume label alone finds nothing else.
+    bool wantedFile = mask != kAttrVolumeLabel && !entry.IsDots() &&
+                      (entry.attributes & kSelectingBits & ~mask) == 0;
+    if (!(entry.IsLabel() ? wantedLabel : wantedFile) || !fat::Matches(wanted, entry.name))
+      continue;
+    labelFound = labelFound || entry.IsLabel();
+    FoundEntry found;
+    found.name = fat::DisplayName(entry.name, entry.IsLabel());
+    found.attributes = entry.IsLabel() ? kAttrVolumeLabel : entry.attributes;
+    found.date = entry.date;
+    found.time = entry.time;
+    found.size = entry.IsFolder() || entry.IsLabel() ? 0 : entry.size;
+    // The label comes first, as on a folder disk.
+    auto at = entry.IsLabel() ? search->entries.begin() : search->entries.end();
+    search->entries.insert(at, found);
+  }
+  return 0;
+}
+
+bool MeasureImage(const Medium& medium, Space* space) {
+  if (!medium.volume) return false;
+  const fat::Layout& layout = medium.volume->layout;
+  space->bytesPerSector = layout.bytesPerSector;
+  space->sectorsPerCluster = layout.sectorsPerCluster;
+  space->totalClusters = layout.clusters;
+  space->freeClusters = medium.filled ? 0 : fat::CountFreeClusters(*medium.volume);
+  space->counted = true;
+  return true;
+}
+
+Disk ImageDisk(std::string imagePath) {
+  Disk disk;
+  disk.image = std::move(imagePath);
+  return disk;
+}
+
+bool FormatImage(const std::string& path, Floppy kind, const std::string& label) {
+  int64_t seconds = NowMilliseconds() / 1000;
+  uint16_t date = 0, time = 0;
+  PackDosDateTime(seconds, &date, &time);
+  // The serial number from the time of the format, so two disks seldom share one.
+  uint32_t serial = (static_cast<uint32_t>(date) << 16 | time) ^ static_cast<uint32_t>(seconds);
+  std::vector<uint8_t> bytes;
+  if (!fat::FormatBytes(kind, label, serial, date, time, &bytes)) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace platform

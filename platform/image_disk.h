@@ -1,0 +1,37 @@
+// image_disk.h: the DOS services on a drive that holds an image disk, over the file system
+// of fat.h. The services of files.cpp, handles.cpp, find.cpp and space.cpp hand over to
+// these when the drive of their path or handle holds an image; they answer as those
+// services do (platform.h), with the errors of a damaged image besides (machine.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/fat.h"
+#include "platform/space.h"
+#include "platform/state.h"
+
+namespace platform {
+
+struct ImageFile {
+  fat::File file;
+  uint32_t position = 0;
+};
+
+// Mounts the image of a disk just inserted; a failure is kept and given by every service.
+void MountImage(Medium& medium);
+// True when the drive that path names (or the current drive) holds an image disk.
+bool OnImage(const char* path);
+
+uint16_t ImageOpen(const char* path, bool create, bool write, int16_t* handle);
+uint16_t ImageDelete(const char* path);
+bool ImageFileExists(const char* path);
+uint16_t ImageRead(OpenFile& file, void* buffer, uint16_t n, uint16_t* done);
+// Writes n bytes (already cut by an injected fault); a full disk stores what fits.
+uint16_t ImageWrite(OpenFile& file, const void* buffer, uint16_t n, uint16_t* done);
+// Stamps the entry's date and time on close, when asked.
+uint16_t ImageClose(OpenFile& file, bool stamp);
+// The entries that a search of pattern under mask finds.
+uint16_t ImageFind(const char* pattern, uint8_t mask, Search* search);
+bool MeasureImage(const Medium& medium, Space* space);
+
+}  // namespace platform
