@@ -60,19 +60,18 @@ uint16_t WriteFile(Volume& volume, File& file, uint32_t position, const void* by
   uint64_t stop = std::min<uint64_t>(end, file.chain.size() * cluster);
   uint64_t size = file.entry.size;
   uint16_t error = 0;
+  auto write = [&](uint64_t at, const uint8_t* in, size_t piece) {
+    return WriteBytes(volume, at, in, piece);
+  };
   // Bytes between the old end and the position read as zeros, not as what lay there.
-  if (position > size && size < stop) {
-    std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(position, stop) - size), 0);
-    error = EachPiece(volume, file, size, size + zeros.size(), zeros.data(),
-                      [&](uint64_t at, const uint8_t* in, size_t piece) {
-                        return WriteBytes(volume, at, in, piece);
-                      });
+  if (position > size) {
+    std::vector<uint8_t> zeros(static_cast<size_t>(cluster), 0);
+    for (uint64_t from = size, gapEnd = std::min<uint64_t>(position, stop); !error && from < gapEnd;
+         from += cluster)
+      error = EachPiece(volume, file, from, std::min(from + cluster, gapEnd), zeros.data(), write);
   }
   if (!error && position < stop)
-    error = EachPiece(volume, file, position, stop, static_cast<const uint8_t*>(bytes),
-                      [&](uint64_t at, const uint8_t* in, size_t piece) {
-                        return WriteBytes(volume, at, in, piece);
-                      });
+    error = EachPiece(volume, file, position, stop, static_cast<const uint8_t*>(bytes), write);
   if (!error) {
     *done = position < stop ? static_cast<uint32_t>(stop - position) : 0;
     file.entry.size = static_cast<uint32_t>(std::max(size, stop));

@@ -144,7 +144,15 @@ TEST_F(ImageTest, MtoolsReadsWhatThePlatformWrites) {
   EXPECT_NE(listing.find("EMPTY    DAT         0"), std::string::npos) << listing;
   EXPECT_EQ(BytesFree(listing), FreeBytes());
   EXPECT_EQ(FreeBytes(), FloppyGeometry(Floppy::k1440K).Bytes() - (586 + 1) * 512);
-  std::string out = work.path() + "/big.out";
+  // A write past the end leaves zeros in the gap, not what the clusters held before.
+  ASSERT_EQ(DosCreate("A:\\GAP.BIN", &handle), 0);
+  ASSERT_EQ(DosSeek(handle, 1500), 0);
+  uint16_t done = 0;
+  ASSERT_EQ(DosWrite(handle, "end", 3, &done), 0);
+  ASSERT_EQ(DosClose(handle), 0);
+  std::string out = work.path() + "/out";
+  Mtools("mcopy -n", image, "::/GAP.BIN " + Quoted(out));
+  EXPECT_EQ(ReadHostFile(out), std::string(1500, '\0') + "end");
   Mtools("mcopy -n", image, "::/BIG.BIN " + Quoted(out));
   EXPECT_EQ(ReadHostFile(out), big);
   EXPECT_EQ(FsckFindings(image), "");
@@ -156,7 +164,7 @@ TEST_F(ImageTest, MtoolsReadsWhatThePlatformWrites) {
   listing = Mtools("mdir -a", image);
   EXPECT_LT(listing.find("NEW      DAT"), listing.find("ONE      BIN")) << listing;
   EXPECT_EQ(listing.find("EMPTY"), std::string::npos);
-  EXPECT_EQ(FreeBytes(), FloppyGeometry(Floppy::k1440K).Bytes() - 3 * 512);
+  EXPECT_EQ(FreeBytes(), FloppyGeometry(Floppy::k1440K).Bytes() - (3 + 3) * 512);
   EXPECT_EQ(Read("A:\\big.bin"), "short");
   EXPECT_EQ(FsckFindings(image), "");
 }
