@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/disks.h"
 #include "app/files_from.h"
+#include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/scratch_disks.h"
@@ -104,6 +105,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary) {
   summary.files = list.files.size();
   summary.bytes = list.total;
   if (!options.disks.pile.empty() && !options.dryRun) SettleOlderDisks(options, name, summary.disks);
+  if (!options.disks.images.empty() && !options.dryRun) SettleOlderImages(options, name, summary.disks);
   if (!options.quiet && !options.json)
     std::printf("%s\n", Fill(options.dryRun ? Msg::DryRunDone : Msg::BackupDone,
                              {Grouped(summary.files), Grouped(summary.bytes), std::to_string(summary.disks),
@@ -121,7 +123,8 @@ int BackupCommand(const Options& options) {
   BackupChoice choice;
   choice.paths = options.paths;
   choice.exclusions = Exclusions(options.excludes);
-  choice.disks = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
+  const DiskOptions& where = options.disks;
+  choice.disks = !where.pile.empty() ? where.pile : !where.images.empty() ? where.images : where.medium;
   choice.strict = options.strict;
   choice.quiet = options.quiet;
   BackupList list;

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/terminal.h"
 
@@ -32,18 +33,10 @@ int PileNumber(const std::string& folderName) {
   return std::atoi(folderName.c_str() + 4);
 }
 
-// "name.012" gives 12 and NAME; a file that is not a volume gives 0.
 int VolumeNumber(const fs::directory_entry& entry, std::string& base) {
   std::error_code error;
   if (!entry.is_regular_file(error)) return 0;
-  std::string file = entry.path().filename().string();
-  size_t dot = file.rfind('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == file.size() || file.size() - dot > 6)
-    return 0;
-  for (size_t i = dot + 1; i < file.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(file[i]))) return 0;
-  base = Upper(file.substr(0, dot));
-  return std::atoi(file.c_str() + dot + 1);
+  return VolumeNumberOf(entry.path().filename().string(), base);
 }
 
 platform::Disk SimulatedDisk(const DiskOptions& options, const std::string& folder) {
@@ -192,8 +185,18 @@ class RealDrive : public Disks {
 
 }  // namespace
 
+int VolumeNumberOf(const std::string& file, std::string& base) {
+  size_t dot = file.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == file.size() || file.size() - dot > 6)
+    return 0;
+  for (size_t i = dot + 1; i < file.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(file[i]))) return 0;
+  base = Upper(file.substr(0, dot));
+  return std::atoi(file.c_str() + dot + 1);
+}
+
 std::optional<platform::DiskGeometry> KnownDiskGeometry(const DiskOptions& options) {
-  if (options.pile.empty() && options.diskBytes == 0) return std::nullopt;
+  if (options.pile.empty() && options.images.empty() && options.diskBytes == 0) return std::nullopt;
   return SimulatedDisk(options, "").geometry;
 }
 
@@ -221,6 +224,7 @@ std::map<int, std::string> VolumeFiles(const std::string& folder, const std::str
 
 bool FindSetName(const DiskOptions& options, std::string& name) {
   if (!name.empty()) return true;
+  if (UsesImages(options)) return FindImageSetName(options, name);
   std::vector<std::string> folders;
   if (!options.medium.empty()) {
     folders.push_back(options.medium);
@@ -236,30 +240,36 @@ bool FindSetName(const DiskOptions& options, std::string& name) {
       if (VolumeNumber(entry, base) > 0) names.insert(base);
     }
   }
-  if (names.size() == 1) {
-    name = *names.begin();
-    return true;
-  }
   if (names.empty() && !options.medium.empty()) {
     name = "BACKUP";  // the person may not have put the medium in yet
     return true;
   }
+  return OneSetName(names, options.pile, name);
+}
+
+bool OneSetName(const std::set<std::string>& names, const std::string& where, std::string& name) {
+  if (names.size() == 1) {
+    name = *names.begin();
+    return true;
+  }
   if (names.empty()) {
-    SayError(Fill(Msg::NoVolumes, {options.pile}));
+    SayError(Fill(Msg::NoVolumes, {where}));
     return false;
   }
   std::string all;
   for (const std::string& each : names) all += (all.empty() ? "" : ", ") + each;
-  SayError(Fill(Msg::SeveralSets, {options.pile, all}));
+  SayError(Fill(Msg::SeveralSets, {where, all}));
   return false;
 }
 
 std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options) {
+  if (UsesImages(options)) return MakeImageBackupDisks(options);
   if (!options.medium.empty()) return std::make_unique<RealDrive>(options);
   return std::make_unique<BackupPile>(options);
 }
 
 std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::string& name) {
+  if (UsesImages(options)) return MakeImageReadDisks(options, name);
   if (!options.medium.empty()) return std::make_unique<RealDrive>(options);
   return std::make_unique<ReadPile>(options, name);
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/options.h"
@@ -65,6 +66,12 @@ std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::stri
 // The name of the set on the disks: the given one, or the only one there. False (said why)
 // when there is none or more than one.
 bool FindSetName(const DiskOptions& options, std::string& name);
+
+// The number of a volume file's name ("name.012" gives 12 and base NAME); 0 when the name is
+// not a volume's.
+int VolumeNumberOf(const std::string& file, std::string& base);
+// The one name among names, else false with the reason said (none, or several, in where).
+bool OneSetName(const std::set<std::string>& names, const std::string& where, std::string& name);
 
 // Files in folder named NAME.<digits>, by number (NAME matched without regard to case).
 std::map<int, std::string> VolumeFiles(const std::string& folder, const std::string& name);

@@ -108,8 +108,8 @@
     "--disk-size: eine Diskette fasst höchstens 2047M") \
   X(NoFolder, "{}: no such folder", \
     "{}: Ordner nicht gefunden") \
-  X(NeedDisks, "--disks DIR or --drive LETTER=FOLDER is required", \
-    "--disks DIR oder --drive BUCHSTABE=ORDNER fehlt") \
+  X(NeedDisks, "--disks DIR, --images DIR or --drive LETTER=FOLDER is required", \
+    "--disks DIR, --images DIR oder --drive BUCHSTABE=ORDNER fehlt") \
   X(HostError, "the control failed: {} {}", \
     "das Steuerelement meldet: {} {}") \
   X(SameIdentifier, "it holds a volume of an older set that has this run's identifier (sets begun in the " "same second share it): use --overwrite to overwrite it", \
@@ -150,8 +150,8 @@
     "{} (siehe keepsake {}--help)") \
   X(HelpTitle, "keepsake: back up files onto disks, list, verify and restore backup sets", \
     "keepsake: Dateien auf Disketten sichern, Backup-Sätze auflisten, prüfen und wiederherstellen") \
-  X(HelpFooter, "Commands:\n" "  keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN]\n" "                   [--files-from FILE] [--dry-run] [options] PATH...\n" "  keepsake list    --disks DIR [--json]\n" "  keepsake verify  --disks DIR [-v] [--json]\n" "  keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PATH...]\n" "--drive LETTER=FOLDER may stand for --disks DIR everywhere. 'keepsake COMMAND --help'\n" "describes each command's options, man keepsake all of them.\n\n" "Exit status: 0 done; 1 failed, cancelled, a path that a backup skipped, or a file left\n" "unrestored; 2 usage error.", \
-    "Befehle:\n" "  keepsake backup  --disks ORDNER [--disk-size GRÖSSE] [--exclude MUSTER]\n" "                   [--files-from DATEI] [--dry-run] [Optionen] PFAD...\n" "  keepsake list    --disks ORDNER [--json]\n" "  keepsake verify  --disks ORDNER [-v] [--json]\n" "  keepsake restore --disks ORDNER [--to ORDNER] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PFAD...]\n" "--drive BUCHSTABE=ORDNER kann überall für --disks ORDNER stehen. 'keepsake BEFEHL --help'\n" "beschreibt die Optionen eines Befehls, man keepsake alle.\n\n" "Exit-Status: 0 fertig; 1 fehlgeschlagen, abgebrochen, ein beim Backup übersprungener Pfad\n" "oder eine nicht wiederhergestellte Datei; 2 Aufruffehler.") \
+  X(HelpFooter, "Commands:\n" "  keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN]\n" "                   [--files-from FILE] [--dry-run] [options] PATH...\n" "  keepsake list    --disks DIR [--json]\n" "  keepsake verify  --disks DIR [-v] [--json]\n" "  keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PATH...]\n" "--images DIR (floppy images) or --drive LETTER=FOLDER may stand for --disks DIR\n" "everywhere. 'keepsake COMMAND --help' describes each command's options, man keepsake\n" "all of them.\n\n" "Exit status: 0 done; 1 failed, cancelled, a path that a backup skipped, or a file left\n" "unrestored; 2 usage error.", \
+    "Befehle:\n" "  keepsake backup  --disks ORDNER [--disk-size GRÖSSE] [--exclude MUSTER]\n" "                   [--files-from DATEI] [--dry-run] [Optionen] PFAD...\n" "  keepsake list    --disks ORDNER [--json]\n" "  keepsake verify  --disks ORDNER [-v] [--json]\n" "  keepsake restore --disks ORDNER [--to ORDNER] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PFAD...]\n" "--images ORDNER (Diskettenabbilder) oder --drive BUCHSTABE=ORDNER kann überall für\n" "--disks ORDNER stehen. 'keepsake BEFEHL --help' beschreibt die Optionen eines Befehls,\n" "man keepsake alle.\n\n" "Exit-Status: 0 fertig; 1 fehlgeschlagen, abgebrochen, ein beim Backup übersprungener Pfad\n" "oder eine nicht wiederhergestellte Datei; 2 Aufruffehler.") \
   X(HelpHelp, "show this help and end", \
     "diese Hilfe zeigen und enden") \
   X(HelpVersion, "show the version of the command and of the control", \
@@ -213,5 +213,13 @@
   X(HelpIgnoreTimestamp, "give restored files the time of restoring, not their stored time", \
     "wiederhergestellten Dateien die Zeit des Wiederherstellens geben, nicht die gespeicherte") \
   X(HelpRestorePaths, "stored paths or shell patterns of the files to restore (a folder chooses everything in it); all files when none is given", \
-    "gespeicherte Pfade oder Shell-Muster der wiederherzustellenden Dateien (ein Ordner wählt alles darin); ohne Angabe alle Dateien")
+    "gespeicherte Pfade oder Shell-Muster der wiederherzustellenden Dateien (ein Ordner wählt alles darin); ohne Angabe alle Dateien") \
+  X(HelpImages, "floppy disk images instead: DIR/disk1.img, DIR/disk2.img, ... (made as needed when backing up); for reading also image files, in any order (give them last, or end them with --)", \
+    "stattdessen Diskettenabbilder: ORDNER/disk1.img, ORDNER/disk2.img, ... (beim Sichern nach Bedarf angelegt); zum Lesen auch Abbilddateien, in beliebiger Reihenfolge (zuletzt angeben oder mit -- beenden)") \
+  X(ImagesOneFolder, "--images takes one folder when backing up", \
+    "--images erwartet beim Sichern einen Ordner") \
+  X(ImagesFloppyOnly, "--images: a disk image is a floppy of 360K, 720K, 1.2M, 1.44M or 2.88M", \
+    "--images: ein Diskettenabbild ist eine Diskette von 360K, 720K, 1.2M, 1.44M oder 2.88M") \
+  X(ImageNotWritten, "{}: the disk image cannot be written", \
+    "{}: das Diskettenabbild kann nicht geschrieben werden")
 // clang-format on

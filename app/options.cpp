@@ -5,10 +5,13 @@
 
 #include <cctype>
 #include <filesystem>
+#include <system_error>
 
 #include "app/messages.h"
 #include "app/usage_language.h"
 #include "platform/machine.h"
+
+namespace fs = std::filesystem;
 
 namespace app {
 namespace {
@@ -18,13 +21,19 @@ constexpr uint64_t kMaxDisk = 2047ull * 1024 * 1024;
 
 struct Raw {
   std::string disks, drive, diskSize, lang = "en";
+  std::vector<std::string> images;
 };
 
 void AddDiskOptions(CLI::App* command, Options& options, Raw& raw) {
   CLI::Option* disks = command->add_option("--disks", raw.disks, Text(Msg::HelpDisks))->type_name("DIR");
   CLI::Option* drive =
       command->add_option("--drive", raw.drive, Text(Msg::HelpDrive))->type_name("LETTER=FOLDER");
+  CLI::Option* images =
+      command->add_option("--images", raw.images, Text(Msg::HelpImages))->type_name("DIR|IMAGE...");
   disks->excludes(drive);
+  images->excludes(disks)->excludes(drive);
+  // A backup writes one folder of images; the paths after it are the files to back up.
+  if (command->get_name() == "backup") images->expected(1)->allow_extra_args(false);
   command->add_option("--name", options.name, Text(Msg::HelpName))->type_name("NAME");
   command->add_option("--lang", raw.lang, Text(Msg::HelpLang))
       ->type_name("en|de")
@@ -54,14 +63,37 @@ bool PlainName(const std::string& name) {
   return true;
 }
 
+// --images: one folder of images, or (for reading) image files named one by one.
+std::optional<int> TakeImages(Options& options, const std::vector<std::string>& values) {
+  if (values.empty()) return std::nullopt;
+  std::error_code error;
+  if (values.size() == 1 && (options.command == Command::Backup || fs::is_directory(values[0], error))) {
+    options.disks.images = values[0];
+    return std::nullopt;
+  }
+  if (options.command == Command::Backup) {
+    SayError(Text(Msg::ImagesOneFolder));
+    return 2;
+  }
+  for (const std::string& image : values) {
+    if (!fs::is_regular_file(image, error)) {
+      SayError(Fill(Msg::NoSuchPath, {image}));
+      return 2;
+    }
+  }
+  options.disks.imageFiles = values;
+  return std::nullopt;
+}
+
 // Checks that need the language chosen; the exit status or nothing.
 std::optional<int> Validate(Options& options, const Raw& raw) {
   DiskOptions& disks = options.disks;
-  if (raw.disks.empty() && raw.drive.empty()) {
+  if (raw.disks.empty() && raw.drive.empty() && raw.images.empty()) {
     SayError(Text(Msg::NeedDisks));
     return 2;
   }
   disks.pile = raw.disks;
+  if (std::optional<int> status = TakeImages(options, raw.images)) return status;
   if (!raw.drive.empty() && !ParseDrive(raw.drive, disks)) {
     SayError(Text(Msg::BadDrive));
     return 2;
@@ -81,6 +113,10 @@ std::optional<int> Validate(Options& options, const Raw& raw) {
     }
     if (disks.diskBytes > kMaxDisk) {
       SayError(Text(Msg::DiskTooBig));
+      return 2;
+    }
+    if (!disks.images.empty() && disks.floppy < 0) {
+      SayError(Text(Msg::ImagesFloppyOnly));
       return 2;
     }
   }

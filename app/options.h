@@ -7,9 +7,10 @@
 //   keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]
 //                    [--ignore-timestamp] [-v] [--json] [PATH...]
 //
-// Every command takes --drive L=FOLDER instead of --disks, and --lang, --message-boxes,
-// --quiet; keepsake --version shows the versions. ParseOptions never throws: a usage error is printed and gives exit status 2,
-// --help prints the help and gives 0.
+// Every command takes --images DIR (list, verify and restore also image files) or
+// --drive L=FOLDER instead of --disks, and --lang, --message-boxes, --quiet; keepsake
+// --version shows the versions. ParseOptions never throws: a usage error is printed and
+// gives exit status 2, --help prints the help and gives 0.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,12 @@ enum class Command { Backup, List, Verify, Restore, Version };
 
 enum class Language { English = 0, German = 1 };
 
-// Where disks come from: a pile of simulated disks in a folder, or a real drive.
+// Where disks come from: a pile of simulated disks in a folder, floppy images, or a real
+// drive.
 struct DiskOptions {
-  std::string pile;        // --disks DIR; empty with --drive
+  std::string pile;        // --disks DIR; empty with --drive or --images
+  std::string images;      // --images DIR: floppy images DIR/disk1.img, ...
+  std::vector<std::string> imageFiles;  // --images IMAGE...: images named one by one (reading)
   char driveLetter = 'A';  // the letter of the removable drive
   std::string medium;      // --drive L=FOLDER: the mount point of the real medium
   uint64_t diskBytes = 0;  // --disk-size in bytes; 0 = the 1.44M floppy (or the medium)

@@ -3,7 +3,7 @@
 # when any is missing. Safe to run again: it does nothing when all are there.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-          liblz4-dev liblzf-dev liblzo2-dev zlib1g-dev mtools dosfstools
+          liblz4-dev liblzf-dev liblzo2-dev zlib1g-dev mtools dosfstools dosbox
           clang libclang-rt-14-dev python3 tar dpkg-dev util-linux mount groff-base)
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "program.h"
@@ -179,6 +180,23 @@ TEST(Terminal, CtrlCOrTermEndsTheRunCleanly) {
     EXPECT_TRUE(Contains(restore.Output(), "data.bin: only partly restored")) << restore.Output();
   }
   unsetenv("TMPDIR");
+}
+
+// A backup onto floppy images cut short by Ctrl-C leaves every image a whole file system.
+TEST(Terminal, CtrlCLeavesTheImagesWhole) {
+  if (system("PATH=\"$PATH:/usr/sbin:/sbin\" command -v fsck.fat >/dev/null") != 0)
+    GTEST_SKIP() << "fsck.fat is missing";
+  TempFolder t;
+  WriteFile(t / "data.bin", Noise(8 << 20));
+  Terminal backup({"backup", "--images", "imgs", "data.bin"}, t.Path());
+  ASSERT_TRUE(backup.WaitFor("bytes")) << backup.Output();
+  backup.Type("\x03");
+  int status = backup.Wait();
+  EXPECT_TRUE(status == 1 || status == 0) << backup.Output();
+  for (const fs::directory_entry& image : fs::directory_iterator(t / "imgs")) {
+    std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\" fsck.fat -n '" + image.path().string() + "' >/dev/null";
+    EXPECT_EQ(system(command.c_str()), 0) << image.path();
+  }
 }
 
 // True when text is well-formed UTF-8 (lead and continuation bytes in step).

@@ -280,6 +280,40 @@ TEST_F(ImageTest, SharingAndDiskChanges) {
   EXPECT_EQ(machine.OpenFiles(), 0u);
 }
 
+// DOSBox as a real DOS: its dir and copy over an image the platform wrote, and a file it
+// writes read back here.
+TEST_F(ImageTest, DosReadsAndWritesTheSameDisk) {
+  if (Shell("command -v dosbox").empty()) GTEST_SKIP() << "dosbox is not installed";
+  InsertBlank(Floppy::k1440K, "DOSDISK");
+  std::string volume = Bytes(200000, 5);
+  Write("A:\\BACKUP.001", volume);
+  std::string c = work.Sub("dosc");
+  WriteHostFile(work.path() + "/dos.conf",
+                "[sdl]\noutput=surface\n[mixer]\nnosound=true\n[autoexec]\n"
+                "imgmount a " + image + " -t floppy\nmount c " + c + "\n"
+                "dir a:\\ > c:\\DIR.TXT\ncopy a:\\BACKUP.001 c:\\\n"
+                "echo written by dos> c:\\DOS.TXT\ncopy c:\\DOS.TXT a:\\DOS.TXT\nexit\n");
+  machine.Eject('A');
+  // Headless: no window, no sound, and its settings kept in the test's folder.
+  std::string log = Shell("HOME=" + Quoted(work.path()) + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                          "timeout 60 dosbox -noconsole -conf " + Quoted(work.path() + "/dos.conf") +
+                          " 2>&1; echo \"exit $?\"");
+  std::string listing = ReadHostFile(c + "/DIR.TXT");
+  if (listing.empty()) GTEST_SKIP() << "dosbox cannot run here: " << log;
+  machine.Insert('A', ImageDisk(image));
+  EXPECT_NE(listing.find("BACKUP   001            200,000"), std::string::npos) << listing;
+  DiskFree free{};
+  ASSERT_EQ(DosGetDiskFree(1, &free), 0);
+  uint64_t freeBefore = FloppyGeometry(Floppy::k1440K).Bytes() - 391 * 512;
+  std::string grouped = std::to_string(freeBefore);
+  for (size_t at = grouped.size(); at > 3; at -= 3) grouped.insert(at - 3, ",");
+  EXPECT_NE(listing.find(grouped + " Bytes free"), std::string::npos) << listing;
+  EXPECT_EQ(ReadHostFile(c + "/BACKUP.001"), volume);
+  EXPECT_EQ(Read("A:\\DOS.TXT"), "written by dos\r\n");
+  EXPECT_EQ(FreeBytes(), freeBefore - 512);
+  EXPECT_EQ(FsckFindings(image), "");
+}
+
 // ---- Damaged images -----------------------------------------------------------------------
 
 // A 1.44M image holding FILE.BIN (3000 bytes, clusters 2 to 7) and OTHER.BIN (1 byte,

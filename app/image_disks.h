@@ -1,0 +1,33 @@
+// image_disks.h: disks kept as floppy image files (raw FAT12 images, which dd writes to a
+// real floppy and emulators and mtools read).
+//
+// - For a backup (--images DIR): disk n is DIR/diskN.img, formatted as a blank floppy of
+//   --disk-size's kind when it is missing; an image that exists is offered as it is, and
+//   the control's admission rules decide.
+// - For reading (--images DIR, or image files named): every image (in DIR, every *.img and
+//   *.ima) is a disk whose number is that of the volume it holds, so images may be named
+//   and given in any order. The last disk is the one with the highest number.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/disks.h"
+#include "app/options.h"
+
+namespace app {
+
+bool UsesImages(const DiskOptions& options);
+
+std::unique_ptr<Disks> MakeImageBackupDisks(const DiskOptions& options);
+std::unique_ptr<Disks> MakeImageReadDisks(const DiskOptions& options, const std::string& name);
+
+// Volumes of name beyond lastDisk in the images of a backup's folder belong to an older set
+// (a later list or restore would take the highest for this set's last disk): with
+// --overwrite each is removed from its image and the removal said, else a warning.
+void SettleOlderImages(const Options& options, const std::string& name, int lastDisk);
+
+// As FindSetName, over the volumes inside the images.
+bool FindImageSetName(const DiskOptions& options, std::string& name);
+
+}  // namespace app

@@ -1,0 +1,147 @@
+// The command on floppy images, judged by mtools and fsck.fat: a set across several images,
+// read back from them in any order and from what mtools copies out of them, an older set
+// overwritten, and the sizes an image may have.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "program.h"
+
+namespace fs = std::filesystem;
+using apptest::Contains;
+using apptest::Keepsake;
+using apptest::ReadFile;
+using apptest::TempFolder;
+using apptest::Tree;
+using apptest::WriteFile;
+
+namespace {
+
+std::string Noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(("PATH=\"$PATH:/usr/sbin:/sbin\" MTOOLS_SKIP_CHECK=1 " + command).c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool HaveTools() {
+  for (const char* tool : {"mdir", "mcopy", "fsck.fat"})
+    if (Shell(std::string("command -v ") + tool).empty()) return false;
+  return true;
+}
+
+// fsck.fat's report on an image when it finds anything to mend, else "".
+std::string FsckFindings(const std::string& image) {
+  std::string out = Shell("fsck.fat -n '" + image + "' 2>&1; echo \"exit $?\"");
+  return Contains(out, "exit 0\n") ? "" : out;
+}
+
+// A tree of about 3.3 MB that does not compress: three 1.44M images.
+void MakeTree(const std::string& root) {
+  WriteFile(root + "/photos/one.jpg", Noise(1500000, 1));
+  WriteFile(root + "/photos/two.jpg", Noise(1200000, 2));
+  WriteFile(root + "/letters/ann.txt", "dear ann\n");
+  WriteFile(root + "/letters/deep/er/bob.txt", Noise(600000, 3));
+  WriteFile(root + "/empty", "");
+}
+
+TEST(Images, SetAcrossImagesRestoresFromThemAndFromWhatMtoolsCopiesOut) {
+  if (!HaveTools()) GTEST_SKIP() << "mtools or dosfstools is missing";
+  TempFolder t;
+  MakeTree(t / "src");
+  apptest::Outcome backup = Keepsake({"backup", "--images", "imgs", "src"}, t.Path());
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "src"}, t.Path()).status, 0);
+  fs::create_directories(t / "flat");
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    std::string image = t / ("imgs/disk" + std::to_string(n) + ".img");
+    std::string volume = "BACKUP.00" + std::to_string(n);
+    ASSERT_EQ(fs::file_size(image), 1474560u);
+    EXPECT_EQ(FsckFindings(image), "");
+    std::string folderVolume = ReadFile(t / ("pile/disk" + std::to_string(n) + "/" + volume));
+    std::string listing = Shell("mdir -i '" + image + "' ::");
+    EXPECT_TRUE(Contains(listing, "BACKUP   00" + std::to_string(n) + " " +
+                                      std::string(9 - std::to_string(folderVolume.size()).size(), ' ') +
+                                      std::to_string(folderVolume.size()) + " 20"))
+        << listing;
+    Shell("mcopy -n -i '" + image + "' ::/" + volume + " '" + (t / ("flat/" + volume)) + "'");
+    // The same bytes as on a folder disk, but for the set's identifier and date.
+    std::string copied = ReadFile(t / ("flat/" + volume));
+    ASSERT_EQ(copied.size(), folderVolume.size());
+    EXPECT_TRUE(copied.compare(140, std::string::npos, folderVolume, 140) == 0);
+  }
+  EXPECT_FALSE(fs::exists(t / "imgs/disk4.img"));
+
+  apptest::Outcome restore = Keepsake({"restore", "--images", "imgs", "--to", "out"}, t.Path());
+  ASSERT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(Tree(t / "src"), Tree(t / "out/src"));
+  ASSERT_EQ(Keepsake({"restore", "--disks", "flat", "--to", "flat-out"}, t.Path()).status, 0);
+  EXPECT_EQ(Tree(t / "src"), Tree(t / "flat-out/src"));
+
+  // Images named one by one, in any order and under any name, are each a disk.
+  fs::rename(t / "imgs/disk1.img", t / "first.ima");
+  apptest::Outcome verify = Keepsake(
+      {"verify", "--images", "imgs/disk3.img", "first.ima", "imgs/disk2.img"}, t.Path());
+  EXPECT_EQ(verify.status, 0) << verify.err;
+  apptest::Outcome chosen = Keepsake(
+      {"restore", "--to", "one", "src/letters/ann.txt", "--images", "imgs/disk3.img", "first.ima"},
+      t.Path());
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_EQ(ReadFile(t / "one/src/letters/ann.txt"), "dear ann\n");
+  apptest::Outcome missing = Keepsake({"verify", "--images", "imgs/disk3.img", "first.ima"}, t.Path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(Contains(missing.err, "disk 2 is not in")) << missing.err;
+}
+
+TEST(Images, OlderSetIsOverwrittenOnlyWhenAsked) {
+  if (!HaveTools()) GTEST_SKIP() << "mtools or dosfstools is missing";
+  TempFolder t;
+  MakeTree(t / "old");
+  WriteFile(t / "new/small.txt", "small\n");
+  ASSERT_EQ(Keepsake({"backup", "--images", "imgs", "--disk-size", "720K", "old"}, t.Path()).status, 0);
+  EXPECT_TRUE(Contains(Shell("minfo -i '" + (t / "imgs/disk1.img") + "' ::"), "media byte: f9"));
+  apptest::Outcome refused = Keepsake({"backup", "--images", "imgs", "new"}, t.Path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(Contains(refused.err, "--overwrite")) << refused.err;
+  ASSERT_TRUE(fs::exists(t / "imgs/disk3.img"));
+  apptest::Outcome overwrite = Keepsake({"backup", "--images", "imgs", "--overwrite", "new"}, t.Path());
+  ASSERT_EQ(overwrite.status, 0) << overwrite.err;
+  // The older set's later volumes go from their images too, each removal said.
+  EXPECT_TRUE(Contains(overwrite.err, "disk3.img: BACKUP.003, a volume of an older set")) << overwrite.err;
+  for (const fs::directory_entry& image : fs::directory_iterator(t / "imgs"))
+    EXPECT_EQ(FsckFindings(image.path().string()), "");
+  EXPECT_EQ(Shell("mdir -b -i '" + (t / "imgs/disk1.img") + "' ::"), "::/BACKUP.001\n");
+  EXPECT_EQ(Shell("mdir -b -i '" + (t / "imgs/disk2.img") + "' ::"), "");
+  apptest::Outcome list = Keepsake({"list", "--images", "imgs"}, t.Path());
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_TRUE(Contains(list.out, "1 files, 6 bytes, 1 disk(s)")) << list.out;
+}
+
+TEST(Images, TakeFloppySizesOnlyAndOneFolderForABackup) {
+  TempFolder t;
+  WriteFile(t / "f.txt", "f");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"backup", "--images", "imgs", "--disk-size", "100K", "f.txt"},
+        std::vector<std::string>{"backup", "--images", "imgs", "--disks", "pile", "f.txt"},
+        std::vector<std::string>{"list", "--images", "nothing.img"}}) {
+    apptest::Outcome outcome = Keepsake(args, t.Path());
+    EXPECT_EQ(outcome.status, 2) << args[0] << " " << args[2] << ": " << outcome.err;
+  }
+  EXPECT_FALSE(fs::exists(t / "imgs"));
+}
+
+}  // namespace
