@@ -64,13 +64,16 @@ struct FloppyFormat {
   uint16_t sectorsPerTrack;
 };
 
+// The boot sector's figures leave exactly the data clusters of the floppy's geometry.
 FloppyFormat FormatOf(Floppy kind) {
   switch (kind) {
-    case Floppy::k360K: return {720, 2, 112, 0xFD, 2, 9};
-    case Floppy::k720K: return {1440, 2, 112, 0xF9, 3, 9};
-    case Floppy::k1200K: return {2400, 1, 224, 0xF9, 7, 15};
-    case Floppy::k1440K: return {2880, 1, 224, 0xF0, 9, 18};
-    case Floppy::k2880K: return {5760, 2, 240, 0xF0, 9, 36};
+#define PLATFORM_FLOPPY_FORMAT(kind, name, bytes, sector, cluster, clusters, sectors, root, \
+                               media, fat, track)                                          \
+  case Floppy::kind:                                                                       \
+    static_assert((sectors - 1 - 2 * fat - root * kEntryBytes / sector) / cluster == clusters); \
+    return {sectors, cluster, root, media, fat, track};
+    PLATFORM_FLOPPIES(PLATFORM_FLOPPY_FORMAT)
+#undef PLATFORM_FLOPPY_FORMAT
   }
   return {};
 }

@@ -6,8 +6,8 @@ namespace platform {
 DiskGeometry FloppyGeometry(Floppy kind) {
   // Data clusters left after the boot sector, two FATs and the root directory.
   switch (kind) {
-#define PLATFORM_FLOPPY_GEOMETRY(kind, name, bytes, sector, cluster, clusters) \
-  case Floppy::kind:                                                            \
+#define PLATFORM_FLOPPY_GEOMETRY(kind, name, bytes, sector, cluster, clusters, ...) \
+  case Floppy::kind:                                                                 \
     return {sector, cluster, clusters};
     PLATFORM_FLOPPIES(PLATFORM_FLOPPY_GEOMETRY)
 #undef PLATFORM_FLOPPY_GEOMETRY

@@ -312,11 +312,11 @@ Disk ImageDisk(std::string imagePath) {
 }
 
 bool FormatImage(const std::string& path, Floppy kind, const std::string& label) {
-  int64_t seconds = NowMilliseconds() / 1000;
+  int64_t milliseconds = NowMilliseconds();
   uint16_t date = 0, time = 0;
-  PackDosDateTime(seconds, &date, &time);
+  PackDosDateTime(milliseconds / 1000, &date, &time);
   // The serial number from the time of the format, so two disks seldom share one.
-  uint32_t serial = (static_cast<uint32_t>(date) << 16 | time) ^ static_cast<uint32_t>(seconds);
+  uint32_t serial = (static_cast<uint32_t>(date) << 16 | time) + static_cast<uint32_t>(milliseconds % 100000);
   std::vector<uint8_t> bytes;
   if (!fat::FormatBytes(kind, label, serial, date, time, &bytes)) return false;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -54,17 +54,18 @@ struct DiskGeometry {
   uint64_t Bytes() const { return uint64_t{clusters} * ClusterBytes(); }
 };
 
-// X(kind, name, nominal bytes, bytes per sector, sectors per cluster, data clusters): the
-// five floppies, with the data area of a freshly formatted FAT12 disk of each kind.
-#define PLATFORM_FLOPPIES(X)                   \
-  X(k360K, "360K", 360 * 1024, 512, 2, 354)    \
-  X(k720K, "720K", 720 * 1024, 512, 2, 713)    \
-  X(k1200K, "1.2M", 1200 * 1024, 512, 1, 2371) \
-  X(k1440K, "1.44M", 1440 * 1024, 512, 1, 2847) \
-  X(k2880K, "2.88M", 2880 * 1024, 512, 2, 2863)
+// X(kind, name, nominal bytes, bytes per sector, sectors per cluster, data clusters, then
+// the boot sector's figures: sectors, root entries, media byte, sectors per FAT, sectors per
+// track): the five floppies, with the data area of a freshly formatted FAT12 disk of each.
+#define PLATFORM_FLOPPIES(X)                                        \
+  X(k360K, "360K", 360 * 1024, 512, 2, 354, 720, 112, 0xFD, 2, 9)    \
+  X(k720K, "720K", 720 * 1024, 512, 2, 713, 1440, 112, 0xF9, 3, 9)   \
+  X(k1200K, "1.2M", 1200 * 1024, 512, 1, 2371, 2400, 224, 0xF9, 7, 15) \
+  X(k1440K, "1.44M", 1440 * 1024, 512, 1, 2847, 2880, 224, 0xF0, 9, 18) \
+  X(k2880K, "2.88M", 2880 * 1024, 512, 2, 2863, 5760, 240, 0xF0, 9, 36)
 
 enum class Floppy {
-#define PLATFORM_FLOPPY_KIND(kind, name, bytes, sector, cluster, clusters) kind,
+#define PLATFORM_FLOPPY_KIND(kind, ...) kind,
   PLATFORM_FLOPPIES(PLATFORM_FLOPPY_KIND)
 #undef PLATFORM_FLOPPY_KIND
 };
@@ -75,7 +76,7 @@ struct FloppyPreset {
   uint64_t nominalBytes;
 };
 inline constexpr FloppyPreset kFloppyPresets[] = {
-#define PLATFORM_FLOPPY_PRESET(kind, name, bytes, sector, cluster, clusters) \
+#define PLATFORM_FLOPPY_PRESET(kind, name, bytes, ...) \
   {Floppy::kind, name, bytes},
     PLATFORM_FLOPPIES(PLATFORM_FLOPPY_PRESET)
 #undef PLATFORM_FLOPPY_PRESET
