@@ -81,6 +81,7 @@ uint16_t DosWrite(int16_t handle, const void* buffer, uint16_t n, uint16_t* done
     state.writeCuts.erase(cut);
   }
   if (file->image) {
+    if (n > 0) file->written = true;
     uint16_t error = ImageWrite(*file, buffer, static_cast<uint16_t>(allowed), done);
     return error ? error : result;
   }

@@ -157,6 +157,13 @@ TEST_F(ImageTest, MtoolsReadsWhatThePlatformWrites) {
   EXPECT_EQ(ReadHostFile(out), big);
   EXPECT_EQ(FsckFindings(image), "");
 
+  // A file written again takes the time of its close.
+  machine.AdvanceClock(3600 * 1000);
+  ASSERT_EQ(DosOpenWrite("A:\\ONE.BIN", &handle), 0);
+  ASSERT_EQ(DosWrite(handle, "2", 1, &done), 0);
+  ASSERT_EQ(DosClose(handle), 0);
+  EXPECT_NE(Mtools("mdir", image).find("ONE      BIN         1 2026-12-23  11:30"), std::string::npos);
+
   // A create cuts to zero and frees the clusters; a deleted entry is taken again.
   Write("A:\\BIG.BIN", "short");
   ASSERT_EQ(DosDelete("A:\\EMPTY.DAT"), 0);
