@@ -14,16 +14,21 @@
 
 namespace {
 
-// One image file under $TMPDIR, written again for every input.
-std::string ImagePath() {
-  static std::string path = [] {
+// One image file under $TMPDIR, written again for every input, removed at the end.
+struct ImageFile {
+  std::string path;
+  ImageFile() {
     const char* base = getenv("TMPDIR");
-    std::string name = std::string(base && *base ? base : "/tmp") + "/fat_image_fuzz-XXXXXX";
-    int fd = mkstemp(name.data());
+    path = std::string(base && *base ? base : "/tmp") + "/fat_image_fuzz-XXXXXX";
+    int fd = mkstemp(path.data());
     if (fd >= 0) close(fd);
-    return name;
-  }();
-  return path;
+  }
+  ~ImageFile() { unlink(path.c_str()); }
+};
+
+const std::string& ImagePath() {
+  static ImageFile image;
+  return image.path;
 }
 
 void ReadAll(const std::string& path) {
