@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -159,6 +160,27 @@ class ImageReadDisks : public Disks {
 };
 
 }  // namespace
+
+std::optional<int> TakeImagesOption(Options& options, const std::vector<std::string>& values) {
+  if (values.empty()) return std::nullopt;
+  std::error_code error;
+  if (values.size() == 1 && (options.command == Command::Backup || fs::is_directory(values[0], error))) {
+    options.disks.images = values[0];
+    return std::nullopt;
+  }
+  if (options.command == Command::Backup) {
+    SayError(Text(Msg::ImagesOneFolder));
+    return 2;
+  }
+  for (const std::string& image : values) {
+    if (!fs::is_regular_file(image, error)) {
+      SayError(Fill(Msg::NoSuchPath, {image}));
+      return 2;
+    }
+  }
+  options.disks.imageFiles = values;
+  return std::nullopt;
+}
 
 bool UsesImages(const DiskOptions& options) {
   return !options.images.empty() || !options.imageFiles.empty();

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/disks.h"
 #include "app/options.h"
@@ -18,6 +20,10 @@
 namespace app {
 
 bool UsesImages(const DiskOptions& options);
+
+// Takes the values of --images into options: one folder, or (for reading) image files named
+// one by one. The exit status of a usage error (said), or nothing.
+std::optional<int> TakeImagesOption(Options& options, const std::vector<std::string>& values);
 
 std::unique_ptr<Disks> MakeImageBackupDisks(const DiskOptions& options);
 std::unique_ptr<Disks> MakeImageReadDisks(const DiskOptions& options, const std::string& name);

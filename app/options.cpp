@@ -5,13 +5,11 @@
 
 #include <cctype>
 #include <filesystem>
-#include <system_error>
 
+#include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/usage_language.h"
 #include "platform/machine.h"
-
-namespace fs = std::filesystem;
 
 namespace app {
 namespace {
@@ -63,28 +61,6 @@ bool PlainName(const std::string& name) {
   return true;
 }
 
-// --images: one folder of images, or (for reading) image files named one by one.
-std::optional<int> TakeImages(Options& options, const std::vector<std::string>& values) {
-  if (values.empty()) return std::nullopt;
-  std::error_code error;
-  if (values.size() == 1 && (options.command == Command::Backup || fs::is_directory(values[0], error))) {
-    options.disks.images = values[0];
-    return std::nullopt;
-  }
-  if (options.command == Command::Backup) {
-    SayError(Text(Msg::ImagesOneFolder));
-    return 2;
-  }
-  for (const std::string& image : values) {
-    if (!fs::is_regular_file(image, error)) {
-      SayError(Fill(Msg::NoSuchPath, {image}));
-      return 2;
-    }
-  }
-  options.disks.imageFiles = values;
-  return std::nullopt;
-}
-
 // Checks that need the language chosen; the exit status or nothing.
 std::optional<int> Validate(Options& options, const Raw& raw) {
   DiskOptions& disks = options.disks;
@@ -93,7 +69,7 @@ std::optional<int> Validate(Options& options, const Raw& raw) {
     return 2;
   }
   disks.pile = raw.disks;
-  if (std::optional<int> status = TakeImages(options, raw.images)) return status;
+  if (std::optional<int> status = TakeImagesOption(options, raw.images)) return status;
   if (!raw.drive.empty() && !ParseDrive(raw.drive, disks)) {
     SayError(Text(Msg::BadDrive));
     return 2;

@@ -93,9 +93,6 @@ uint64_t ClusterOffset(const Volume& volume, uint32_t cluster);
 
 // ---- The FAT ------------------------------------------------------------------------------
 
-uint32_t NextCluster(const Volume& volume, uint32_t cluster);
-void SetNextCluster(Volume& volume, uint32_t cluster, uint32_t next);
-bool IsChainEnd(const Volume& volume, uint32_t value);
 // The clusters of the chain from first (none for 0), checked as the contract says.
 uint16_t Chain(const Volume& volume, uint32_t first, std::vector<uint32_t>* clusters);
 // Takes the lowest free cluster, ends a chain with it and links it behind last (0: a new

@@ -8,14 +8,14 @@ static size_t EntryOffset(const Volume& volume, uint32_t cluster) {
   return volume.layout.fat16 ? size_t{cluster} * 2 : size_t{cluster} + cluster / 2;
 }
 
-uint32_t NextCluster(const Volume& volume, uint32_t cluster) {
+static uint32_t NextCluster(const Volume& volume, uint32_t cluster) {
   size_t at = EntryOffset(volume, cluster);
   uint32_t pair = volume.fat[at] | uint32_t{volume.fat[at + 1]} << 8;
   if (volume.layout.fat16) return pair;
   return cluster % 2 ? pair >> 4 : pair & 0xFFF;
 }
 
-void SetNextCluster(Volume& volume, uint32_t cluster, uint32_t next) {
+static void SetNextCluster(Volume& volume, uint32_t cluster, uint32_t next) {
   size_t at = EntryOffset(volume, cluster);
   uint8_t& low = volume.fat[at];
   uint8_t& high = volume.fat[at + 1];
@@ -34,7 +34,7 @@ void SetNextCluster(Volume& volume, uint32_t cluster, uint32_t next) {
   volume.dirtySectors.push_back(static_cast<uint32_t>((at + 1) / sectorBytes));
 }
 
-bool IsChainEnd(const Volume& volume, uint32_t value) {
+static bool IsChainEnd(const Volume& volume, uint32_t value) {
   return value >= (volume.layout.fat16 ? 0xFFF8u : 0xFF8u);
 }
 
