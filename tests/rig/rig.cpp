@@ -195,7 +195,7 @@ std::string Rig::DiskFolder(int n) const {
 }
 
 int Rig::AddDisk(const platform::Disk& disk) {
-  fs::create_directories(disk.folder);
+  if (disk.image.empty()) fs::create_directories(disk.folder);
   disks_.push_back(disk);
   return DiskCount();
 }
@@ -214,7 +214,7 @@ int Rig::DiskInDrive() const {
   const platform::Disk* disk = machine_.DiskIn('A');
   if (disk == nullptr) return 0;
   for (int n = 1; n <= DiskCount(); ++n) {
-    if (disks_[n - 1].folder == disk->folder) return n;
+    if (disks_[n - 1].folder == disk->folder && disks_[n - 1].image == disk->image) return n;
   }
   return 0;
 }

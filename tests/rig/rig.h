@@ -10,7 +10,8 @@
 // - Drives: C: is a fixed drive on Root()/c (exists, empty). A: is a removable drive with a
 //   pile of Options::disks simulated disks of the chosen preset, disk n (from 1) on the
 //   folder Root()/diskN; the slot starts empty. Insert, Eject and DiskInDrive work on the
-//   pile; AddDisk adds one of any geometry.
+//   pile; AddDisk adds one of any geometry, or an image disk (whose files the host-path
+//   helpers below do not reach).
 // - Clock: fixed at Options::clock (local time), standing still unless the test moves it
 //   (Machine().AdvanceClock).
 // - Library: Options::load says how KEEPSAKE is loaded: Load::Linked registers the control
