@@ -210,6 +210,26 @@ TEST_F(ImageTest, ReadsWhatMtoolsWrites) {
   EXPECT_EQ(FsckFindings(image), "");
 }
 
+// Any FAT16 image that describes itself, here a 16M one with four-sector clusters.
+TEST_F(ImageTest, ReadsAndWritesFat16) {
+  ASSERT_EQ(Shell("mkfs.fat -C -F 16 -s 4 -n BIGDISK " + Quoted(image) + " 16384 >/dev/null 2>&1; echo $?"), "0\n");
+  std::string old = Bytes(100000, 6);
+  WriteHostFile(work.path() + "/old", old);
+  Mtools("mcopy", image, Quoted(work.path() + "/old") + " ::/OLD.BIN");
+  ASSERT_TRUE(machine.Insert('A', ImageDisk(image)));
+  EXPECT_EQ(machine.DiskIn('A')->geometry.sectorsPerCluster, 4);
+  EXPECT_GT(machine.DiskIn('A')->geometry.clusters, 4085u);
+  EXPECT_EQ(Read("A:\\OLD.BIN"), old);
+  std::string fresh = Bytes(3000000, 7);
+  Write("A:\\NEW.BIN", fresh);
+  ASSERT_EQ(DosDelete("A:\\OLD.BIN"), 0);
+  EXPECT_EQ(BytesFree(Mtools("mdir", image)), FreeBytes());
+  std::string out = work.path() + "/new.out";
+  Mtools("mcopy -n", image, "::/NEW.BIN " + Quoted(out));
+  EXPECT_EQ(ReadHostFile(out), fresh);
+  EXPECT_EQ(FsckFindings(image), "");
+}
+
 TEST_F(ImageTest, NamesAreDosShortNames) {
   InsertBlank(Floppy::k1440K);
   Write("A:\\lower.txt", "a");
