@@ -3,8 +3,10 @@
 // overwritten, and the sizes an image may have.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "program.h"
 
@@ -129,6 +131,26 @@ TEST(Images, OlderSetIsOverwrittenOnlyWhenAsked) {
   apptest::Outcome list = Keepsake({"list", "--images", "imgs"}, t.Path());
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_TRUE(Contains(list.out, "1 files, 6 bytes, 1 disk(s)")) << list.out;
+}
+
+// A set begun in the same second draws the same identifier: with --overwrite its volume
+// goes from the image all the same, and the image stays whole.
+TEST(Images, OlderSetBegunInTheSameSecondIsOverwritten) {
+  if (!HaveTools()) GTEST_SKIP() << "mtools or dosfstools is missing";
+  TempFolder t;
+  WriteFile(t / "old.bin", Noise(2000000, 4));
+  WriteFile(t / "new.bin", Noise(1000, 5));
+  auto second = [] { return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()); };
+  for (auto start = second(); second() == start;) std::this_thread::yield();
+  auto begun = second();
+  ASSERT_EQ(Keepsake({"backup", "--images", "imgs", "old.bin"}, t.Path()).status, 0);
+  apptest::Outcome replaced = Keepsake({"backup", "--images", "imgs", "--overwrite", "new.bin"}, t.Path());
+  if (second() != begun) GTEST_SKIP() << "the runs did not fit into one second";
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  for (const char* image : {"imgs/disk1.img", "imgs/disk2.img"}) EXPECT_EQ(FsckFindings(t / image), "");
+  apptest::Outcome restore = Keepsake({"restore", "--images", "imgs", "--to", "out"}, t.Path());
+  EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(Tree(t / "out"), (std::vector<std::pair<std::string, std::string>>{{"new.bin", Noise(1000, 5)}}));
 }
 
 TEST(Images, TakeFloppySizesOnlyAndOneFolderForABackup) {
