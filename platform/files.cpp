@@ -8,6 +8,7 @@
 
 #include "platform/image_disk.h"
 #include "platform/paths.h"
+#include "platform/space.h"
 
 namespace platform {
 
@@ -62,28 +63,51 @@ static uint16_t OpenByName(Service service, const char* path, OpenKind kind, int
   int16_t slot = FreeHandle();
   if (slot < 0) return kErrTooManyOpenFiles;
 
+  Medium& medium = *resolved.medium;
+  bool counted = kind != OpenKind::kRead && SpaceIsCounted(medium);
+  if (counted) SpaceSync(medium);
   int flags = kind == OpenKind::kRead    ? O_RDONLY
               : kind == OpenKind::kWrite ? O_WRONLY
                                          : O_RDWR | O_CREAT;
   // The name was checked to be no link; O_NOFOLLOW keeps it so until the open.
-  int fd = open(resolved.host.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+  int fd = openat(resolved.AtFd(), resolved.AtName(), flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
   if (fd < 0) return ErrorOfErrno(errno);
+  bool made = kind == OpenKind::kCreate && !resolved.exists;
+  struct stat folder {};
+  if (made) {
+    // A new entry of the folder: its index and the disk's count take it.
+    if (fstat(resolved.folder, &folder) == 0 && !resolved.viaLink) {
+      NoteCreated(resolved, folder);
+      if (counted) SpaceCreated(medium, folder);
+    } else if (counted) {
+      SpaceForget(medium);
+    }
+  }
   // The lock comes before the cut, so a create never empties a file that someone holds.
   struct stat status;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
     close(fd);
+    if (counted) SpaceOwnChangesDone(medium);
     return error == EWOULDBLOCK ? kErrSharingViolation : kErrAccessDenied;
   }
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
       static_cast<uint64_t>(status.st_size) > kLargestDosFile) {
     close(fd);
+    if (counted) SpaceOwnChangesDone(medium);
     return kErrAccessDenied;
   }
+  uint64_t size = static_cast<uint64_t>(status.st_size);
   if (kind == OpenKind::kCreate && ftruncate(fd, 0) != 0) {
     close(fd);
+    if (counted) SpaceOwnChangesDone(medium);
     return kErrAccessDenied;
   }
+  if (kind == OpenKind::kCreate) {
+    if (counted) SpaceResized(medium, size, 0);
+    size = 0;
+  }
+  if (counted) SpaceOwnChangesDone(medium);
   OpenFile file;
   file.fd = fd;
   file.letter = resolved.letter;
@@ -91,6 +115,11 @@ static uint16_t OpenByName(Service service, const char* path, OpenKind kind, int
   file.canRead = kind != OpenKind::kWrite;
   file.canWrite = kind != OpenKind::kRead;
   file.written = kind == OpenKind::kCreate;
+  file.size = size;
+  if (counted && !resolved.viaLink && (made || fstat(resolved.folder, &folder) == 0)) {
+    file.folder = FolderKey{folder.st_dev, folder.st_ino};
+    file.entry = resolved.entry;
+  }
   Current().files[slot] = std::move(file);
   *handle = slot;
   return 0;
@@ -116,14 +145,27 @@ uint16_t DosDelete(const char* path) {
   if (!resolved.exists) return kErrFileNotFound;
   if (uint16_t error = CheckExisting(resolved, true)) return error;
   // Another process that holds the file keeps it.
-  int fd = open(resolved.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  int fd = openat(resolved.AtFd(), resolved.AtName(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) return ErrorOfErrno(errno);
+  Medium& medium = *resolved.medium;
+  bool counted = SpaceIsCounted(medium);
+  if (counted) SpaceSync(medium);
   uint16_t result = 0;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     result = errno == EWOULDBLOCK ? kErrSharingViolation : kErrAccessDenied;
-  else if (unlink(resolved.host.c_str()) != 0)
+  } else if (unlinkat(resolved.AtFd(), resolved.AtName(), 0) != 0) {
     result = ErrorOfErrno(errno);
+  } else {
+    struct stat folder;
+    if (!resolved.viaLink && fstat(resolved.folder, &folder) == 0) {
+      NoteDeleted(resolved, folder);
+      if (counted) SpaceDeleted(medium, folder, static_cast<uint64_t>(resolved.status.st_size));
+    } else if (counted) {
+      SpaceForget(medium);
+    }
+  }
   close(fd);
+  if (counted) SpaceOwnChangesDone(medium);
   return result;
 }
 

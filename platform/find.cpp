@@ -1,4 +1,5 @@
 // find.cpp: directory search by DOS wildcard pattern and attribute mask.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -42,14 +43,16 @@ static bool MatchPattern(const std::string& pattern, const std::string& name) {
   return MatchField(patternBase, base) && MatchField(patternExtension, extension);
 }
 
-// The entry for a host file or directory; false for other kinds and for links leading out.
-static bool Describe(const Medium& medium, const std::string& directory, const std::string& name,
+// The entry for a host file or directory of the open folder dir (host path directory);
+// false for other kinds and for links leading out.
+static bool Describe(Medium& medium, int dir, const std::string& directory, const std::string& name,
                      FoundEntry* entry) {
-  std::string path = directory + "/" + name;
   struct stat status;
-  if (lstat(path.c_str(), &status) != 0) return false;
-  if (S_ISLNK(status.st_mode) && (!InsideMedium(medium, path) || stat(path.c_str(), &status) != 0))
-    return false;
+  if (fstatat(dir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(status.st_mode)) {
+    std::string path = directory + "/" + name;
+    if (!InsideMedium(medium, path) || stat(path.c_str(), &status) != 0) return false;
+  }
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return false;
   entry->name = name;
   entry->attributes = S_ISDIR(status.st_mode) ? kAttrDirectory : kAttrArchive;
@@ -109,14 +112,14 @@ uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
   Search search;
   search.letter = resolved.letter;
   search.medium = resolved.medium;
-  bool inRoot = MediumRoot(*resolved.medium) == resolved.directory;
+  bool inRoot = resolved.directory == resolved.medium->rootReal;
   const std::string& label = resolved.medium->disk.label;
   if ((mask & kAttrVolumeLabel) && inRoot && !label.empty() && MatchPattern(wanted, label)) {
     FoundEntry entry;
     entry.name = label;
     entry.attributes = kAttrVolumeLabel;
     struct stat status;
-    if (stat(resolved.directory.c_str(), &status) == 0)
+    if (fstat(resolved.folder, &status) == 0)
       PackDosDateTime(status.st_mtime, &entry.date, &entry.time);
     search.entries.push_back(entry);
   }
@@ -125,13 +128,15 @@ uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
     // A name without wildcards is looked up as spelled; the folder is listed only when that
     // spelling is missing or not selected, to find the name in another case.
     FoundEntry exact;
-    if (!HasWildcard(wanted) && Describe(*resolved.medium, resolved.directory, wanted, &exact) &&
+    Medium& medium = *resolved.medium;
+    int dir = resolved.folder;
+    if (!HasWildcard(wanted) && Describe(medium, dir, resolved.directory, wanted, &exact) &&
         Selected(exact, mask)) {
       search.entries.push_back(exact);
     } else {
-      for (const std::string& name : ListDirectory(resolved.directory)) {
+      for (const std::string& name : ListDirectoryAt(dir)) {
         FoundEntry entry;
-        if (MatchPattern(wanted, name) && Describe(*resolved.medium, resolved.directory, name, &entry) &&
+        if (MatchPattern(wanted, name) && Describe(medium, dir, resolved.directory, name, &entry) &&
             Selected(entry, mask))
           search.entries.push_back(entry);
       }

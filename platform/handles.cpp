@@ -45,22 +45,24 @@ uint16_t DosRead(int16_t handle, void* buffer, uint16_t n, uint16_t* done) {
     if (part == 0) break;
     got += static_cast<size_t>(part);
   }
+  file->position += got;
   *done = static_cast<uint16_t>(got);
   return 0;
 }
 
-// How many of n bytes at position fit: below 4 GiB, and in the disk's free clusters.
-static uint64_t BytesThatFit(const OpenFile& file, uint64_t position, uint64_t n) {
+// How many of n bytes at position fit: below 4 GiB, and in the disk's free clusters. The
+// file's size and position are the handle's own, so neither a seek nor a stat is needed;
+// a fixed drive that is not filled holds writes to nothing, so it is not measured.
+static uint64_t BytesThatFit(OpenFile& file, uint64_t n) {
   uint64_t limit = kLargestDosFile;
   Space space;
-  struct stat status;
-  if (MeasureSpace(*file.medium, &space) && space.counted && fstat(file.fd, &status) == 0) {
+  if (SpaceIsCounted(*file.medium) && MeasureSpace(*file.medium, &space) && space.counted) {
     uint64_t cluster = space.ClusterBytes();
-    uint64_t held = (static_cast<uint64_t>(status.st_size) + cluster - 1) / cluster;
+    uint64_t held = (file.size + cluster - 1) / cluster;
     limit = std::min(limit, (held + space.freeClusters) * cluster);
   }
-  if (position >= limit) return 0;
-  return std::min(n, limit - position);
+  if (file.position >= limit) return 0;
+  return std::min(n, limit - file.position);
 }
 
 uint16_t DosWrite(int16_t handle, const void* buffer, uint16_t n, uint16_t* done) {
@@ -85,9 +87,7 @@ uint16_t DosWrite(int16_t handle, const void* buffer, uint16_t n, uint16_t* done
     uint16_t error = ImageWrite(*file, buffer, static_cast<uint16_t>(allowed), done);
     return error ? error : result;
   }
-  off_t position = lseek(file->fd, 0, SEEK_CUR);
-  if (position < 0) return kErrWriteFault;
-  allowed = std::min(allowed, BytesThatFit(*file, static_cast<uint64_t>(position), n));
+  allowed = std::min(allowed, BytesThatFit(*file, n));
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   size_t stored = 0;
   while (stored < allowed) {
@@ -100,6 +100,11 @@ uint16_t DosWrite(int16_t handle, const void* buffer, uint16_t n, uint16_t* done
     }
     stored += static_cast<size_t>(part);
   }
+  file->position += stored;
+  if (file->position > file->size) {
+    if (SpaceIsCounted(*file->medium)) SpaceResized(*file->medium, file->size, file->position);
+    file->size = file->position;
+  }
   if (n > 0) file->written = true;
   *done = static_cast<uint16_t>(stored);
   return result;
@@ -109,6 +114,8 @@ uint16_t DosWrite(int16_t handle, const void* buffer, uint16_t n, uint16_t* done
 static uint16_t Release(int16_t handle, bool stamp) {
   MachineState& state = Current();
   auto found = state.files.find(handle);
+  // What the watches hold of this file's own writes is taken in while it is still open.
+  if (found->second.canWrite && SpaceIsCounted(*found->second.medium)) SpaceSync(*found->second.medium);
   OpenFile file = std::move(found->second);
   state.files.erase(found);
   bool there = StillThere(file.letter, file.medium);
@@ -144,6 +151,7 @@ uint16_t DosSeek(int16_t handle, uint32_t offset) {
     return 0;
   }
   if (lseek(file->fd, static_cast<off_t>(offset), SEEK_SET) < 0) return kErrAccessDenied;
+  file->position = offset;
   return 0;
 }
 
@@ -152,8 +160,8 @@ uint16_t DosTell(int16_t handle, uint32_t* position) {
   uint16_t error = 0;
   OpenFile* file = FindOpenFile(handle, &error);
   if (!file) return error;
-  off_t now = file->image ? file->image->position : lseek(file->fd, 0, SEEK_CUR);
-  if (now < 0 || static_cast<uint64_t>(now) > kLargestDosFile) return kErrAccessDenied;
+  uint64_t now = file->image ? static_cast<uint64_t>(file->image->position) : file->position;
+  if (now > kLargestDosFile) return kErrAccessDenied;
   *position = static_cast<uint32_t>(now);
   return 0;
 }

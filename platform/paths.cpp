@@ -2,8 +2,12 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -12,6 +16,53 @@ namespace platform {
 static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+static std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = Upper(c);
+  return folded;
+}
+
+// Indexes kept per medium; the least recently used goes first (restores fill one folder
+// after another, so a few are enough and memory stays bounded).
+static constexpr size_t kKeptIndexes = 8;
+static uint64_t resolutions = 0;
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) close(fd_);
+}
+
+static bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool FolderStamp::operator==(const FolderStamp& other) const {
+  return key == other.key && SameTime(modified, other.modified) &&
+         SameTime(changed, other.changed) && size == other.size;
+}
+
+FolderStamp StampOf(const struct stat& status) {
+  FolderStamp stamp;
+  stamp.key = {status.st_dev, status.st_ino};
+  stamp.modified = status.st_mtim;
+  stamp.changed = status.st_ctim;
+  stamp.size = status.st_size;
+  return stamp;
+}
+
+Medium::~Medium() {
+  if (rootFd >= 0) close(rootFd);
+  if (space.notify >= 0) close(space.notify);
+}
+
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -19,17 +70,32 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::vector<std::string> ListDirectory(const std::string& directory) {
+static std::vector<std::string> ListOpenDirectory(DIR* dir) {
   std::vector<std::string> names;
-  DIR* dir = opendir(directory.c_str());
   if (!dir) return names;
   while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    names.emplace_back(name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> ListDirectory(const std::string& directory) {
+  return ListOpenDirectory(opendir(directory.c_str()));
+}
+
+std::vector<std::string> ListDirectoryAt(int directory) {
+  int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return {};
+  }
+  return ListOpenDirectory(dir);
 }
 
 uint16_t MediumOf(char letter, std::shared_ptr<Medium>* medium) {
@@ -61,29 +127,117 @@ static bool Inside(const std::string& root, const std::string& real) {
   return real.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string MediumRoot(const Medium& medium) { return RealPath(medium.disk.folder); }
+int MediumRootFd(Medium& medium) {
+  // One statx of the disk's path tells whether the folder kept open is still the one there:
+  // the same device, inode and time of birth (an inode number can be given out again).
+  struct statx now;
+  if (statx(AT_FDCWD, medium.disk.folder.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &now) != 0 ||
+      !S_ISDIR(now.stx_mode)) {
+    if (medium.rootFd >= 0) close(medium.rootFd);
+    medium.rootFd = -1;
+    medium.rootReal.clear();
+    return -1;
+  }
+  FolderKey key{makedev(now.stx_dev_major, now.stx_dev_minor), static_cast<ino_t>(now.stx_ino)};
+  int64_t born = (now.stx_mask & STATX_BTIME)
+                     ? now.stx_btime.tv_sec * 1000000000LL + now.stx_btime.tv_nsec
+                     : 0;
+  if (medium.rootFd >= 0 && key == medium.rootKey && born == medium.rootBorn) return medium.rootFd;
+  if (medium.rootFd >= 0) close(medium.rootFd);
+  medium.rootFd = -1;
+  medium.indexes.clear();
+  medium.space.valid = false;
+  std::string real = RealPath(medium.disk.folder);
+  if (real.empty()) return -1;
+  int fd = open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !(FolderKey{opened.st_dev, opened.st_ino} == key)) {
+    close(fd);
+    return -1;
+  }
+  medium.rootFd = fd;
+  medium.rootReal = real;
+  medium.rootKey = key;
+  medium.rootBorn = born;
+  return fd;
+}
 
-bool InsideMedium(const Medium& medium, const std::string& hostPath) {
+std::string MediumRoot(Medium& medium) {
+  return MediumRootFd(medium) >= 0 ? medium.rootReal : std::string();
+}
+
+bool InsideMedium(Medium& medium, const std::string& hostPath) {
   return Inside(MediumRoot(medium), RealPath(hostPath));
 }
 
-static bool Present(const std::string& directory, const std::string& name) {
-  struct stat status;
-  return lstat((directory + "/" + name).c_str(), &status) == 0;
+// The index of the open folder dir, up to date: built again from a listing when the folder
+// is not the one indexed any more.
+static FolderIndex& IndexOf(Medium& medium, int dir, const struct stat& status, uint64_t resolution) {
+  FolderStamp stamp = StampOf(status);
+  FolderIndex& index = medium.indexes[stamp.key];
+  if (index.validIn == 0 || !(index.stamp == stamp)) {
+    index.names.clear();
+    for (std::string& name : ListDirectoryAt(dir)) index.names[Folded(name)].push_back(std::move(name));
+    index.stamp = stamp;
+  }
+  index.validIn = resolution;
+  index.usedAt = ++medium.indexClock;
+  while (medium.indexes.size() > kKeptIndexes) {
+    auto oldest = medium.indexes.begin();
+    for (auto it = medium.indexes.begin(); it != medium.indexes.end(); ++it)
+      if (it->second.usedAt < oldest->second.usedAt) oldest = it;
+    medium.indexes.erase(oldest);
+  }
+  return index;
 }
 
-// The entry of directory named like name: the exact spelling first, then the one in capitals
-// (of all its spellings the first in sorted order), else any case from a listing.
-static std::string MatchName(const std::string& directory, const std::string& name) {
-  if (Present(directory, name)) return name;
-  std::string upper = name, lower = name;
-  for (char& c : upper) c = Upper(c);
+// The entry of the open folder dir named like name, with its lstat: the exact spelling
+// first, then the one in capitals, else of its other spellings the first in sorted order.
+static std::string MatchName(Medium& medium, int dir, const std::string& name, uint64_t resolution,
+                             struct stat* status) {
+  if (fstatat(dir, name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  std::string upper = Folded(name), lower = name;
   for (char& c : lower) c = Lower(c);
-  if (upper != name && Present(directory, upper)) return upper;
+  if (upper != name && fstatat(dir, upper.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) return upper;
   if (upper == lower) return {};  // no letters, so no other spelling to look for
-  for (const std::string& candidate : ListDirectory(directory))
-    if (SameNameIgnoringCase(candidate, name)) return candidate;
+  struct stat folder;
+  if (fstat(dir, &folder) != 0) return {};
+  FolderIndex& index = IndexOf(medium, dir, folder, resolution);
+  auto found = index.names.find(upper);
+  if (found == index.names.end()) return {};
+  for (const std::string& candidate : found->second)
+    if (fstatat(dir, candidate.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) return candidate;
   return {};
+}
+
+// The index of the resolved directory when this resolution found it up to date, else null.
+static FolderIndex* CurrentIndex(const ResolvedPath& path, const struct stat& folder) {
+  if (!path.medium) return nullptr;
+  auto found = path.medium->indexes.find(FolderKey{folder.st_dev, folder.st_ino});
+  if (found == path.medium->indexes.end() || found->second.validIn != path.resolution) return nullptr;
+  return &found->second;
+}
+
+void NoteCreated(const ResolvedPath& path, const struct stat& folder) {
+  FolderIndex* index = CurrentIndex(path, folder);
+  if (!index) return;
+  std::vector<std::string>& spellings = index->names[Folded(path.entry)];
+  auto at = std::lower_bound(spellings.begin(), spellings.end(), path.entry);
+  if (at == spellings.end() || *at != path.entry) spellings.insert(at, path.entry);
+  index->stamp = StampOf(folder);
+}
+
+void NoteDeleted(const ResolvedPath& path, const struct stat& folder) {
+  FolderIndex* index = CurrentIndex(path, folder);
+  if (!index) return;
+  auto found = index->names.find(Folded(path.entry));
+  if (found != index->names.end()) {
+    std::vector<std::string>& spellings = found->second;
+    spellings.erase(std::remove(spellings.begin(), spellings.end(), path.entry), spellings.end());
+    if (spellings.empty()) index->names.erase(found);
+  }
+  index->stamp = StampOf(folder);
 }
 
 static std::vector<std::string> Components(const std::string& path) {
@@ -105,8 +259,36 @@ bool HasWildcard(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
 }
 
+// One step of the walk: the subdirectory found of the open folder dir, opened. A link is
+// followed only to a directory inside the root. On success *directory is its host path.
+static uint16_t Descend(Medium& medium, int dir, const std::string& found, std::string* directory,
+                        Descriptor* next) {
+  int fd = openat(dir, found.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    *next = Descriptor(fd);
+    *directory += "/" + found;
+    return 0;
+  }
+  struct stat link;
+  if (errno != ENOTDIR || fstatat(dir, found.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(link.st_mode))
+    return kErrPathNotFound;
+  // A link: where it leads, links followed, must be a directory inside the root.
+  std::string real = RealPath(*directory + "/" + found);
+  struct stat status;
+  if (real.empty() || stat(real.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return kErrPathNotFound;
+  if (!Inside(medium.rootReal, real)) return kErrAccessDenied;
+  fd = open(real.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return kErrPathNotFound;
+  *next = Descriptor(fd);
+  *directory = real;
+  return 0;
+}
+
 ResolvedPath ResolvePath(const char* path, bool pattern) {
   ResolvedPath result;
+  result.resolution = ++resolutions;
   std::string text = path ? path : "";
   MachineState& state = Current();
   char letter = state.currentDrive;
@@ -117,9 +299,10 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
   result.letter = letter;
   result.error = MediumOf(letter, &result.medium);
   if (result.error) return result;
+  Medium& medium = *result.medium;
 
-  std::string root = MediumRoot(*result.medium);
-  if (root.empty()) {
+  int rootFd = MediumRootFd(medium);
+  if (rootFd < 0) {
     result.error = kErrNotReady;
     return result;
   }
@@ -148,25 +331,27 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
     walk.push_back(part);
   }
 
-  std::string directory = root;
+  std::string directory = medium.rootReal;
+  int dir = rootFd;
+  Descriptor held;
   for (const std::string& part : walk) {
-    std::string found = HasWildcard(part) ? std::string() : MatchName(directory, part);
+    struct stat status;
+    std::string found =
+        HasWildcard(part) ? std::string() : MatchName(medium, dir, part, result.resolution, &status);
     if (found.empty()) {
       result.error = kErrPathNotFound;
       return result;
     }
-    std::string real = RealPath(directory + "/" + found);
-    struct stat status;
-    if (real.empty() || stat(real.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-      result.error = kErrPathNotFound;
+    Descriptor next;
+    if (uint16_t error = Descend(medium, dir, found, &directory, &next)) {
+      result.error = error;
       return result;
     }
-    if (!Inside(root, real)) {
-      result.error = kErrAccessDenied;
-      return result;
-    }
-    directory = real;
+    held = std::move(next);
+    dir = held.get();
   }
+  result.folder = dir;
+  result.held = std::move(held);
   result.directory = directory;
   result.name = last;
   if (pattern) {
@@ -175,26 +360,31 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
   }
   if (last.empty()) {
     result.host = directory;
-    result.exists = stat(directory.c_str(), &result.status) == 0;
+    result.exists = fstat(result.folder, &result.status) == 0;
     return result;
   }
   if (HasWildcard(last)) {
     result.error = kErrPathNotFound;
     return result;
   }
-  std::string found = MatchName(directory, last);
-  result.host = directory + "/" + (found.empty() ? last : found);
-  if (found.empty()) return result;
   struct stat link;
-  if (lstat(result.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  std::string found = MatchName(medium, result.folder, last, result.resolution, &link);
+  result.entry = found.empty() ? last : found;
+  result.host = directory + "/" + result.entry;
+  if (found.empty()) return result;
+  if (S_ISLNK(link.st_mode)) {
     std::string real = RealPath(result.host);
-    if (!Inside(root, real)) {
+    if (!Inside(medium.rootReal, real)) {
       result.error = kErrAccessDenied;
       return result;
     }
     result.host = real;
+    result.viaLink = true;
+    result.exists = stat(result.host.c_str(), &result.status) == 0;
+    return result;
   }
-  result.exists = stat(result.host.c_str(), &result.status) == 0;
+  result.status = link;
+  result.exists = true;
   return result;
 }
 

@@ -1,37 +1,180 @@
-// space.cpp: used clusters of a simulated disk; host free space in DOS figures.
+// space.cpp: used clusters of a simulated disk, as a running count; host free space in DOS
+// figures.
 #include "platform/space.h"
 
+#include <errno.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "platform/image_disk.h"
 #include "platform/paths.h"
 
 namespace platform {
 
+static constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MODIFY | IN_MOVED_FROM |
+                                     IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
 static uint64_t Clusters(uint64_t bytes, uint32_t clusterBytes) {
   return (bytes + clusterBytes - 1) / clusterBytes;
 }
 
-// Clusters taken by the entries of directory (not by the directory itself).
-static uint64_t UsedClusters(const std::string& directory, uint32_t clusterBytes) {
+static uint32_t ClusterBytesOf(const Medium& medium) {
+  return medium.disk.geometry.ClusterBytes();
+}
+
+// Clusters of a subdirectory's own entries, "." and ".." with them.
+static uint64_t FolderClusters(uint64_t entries, uint32_t clusterBytes) {
+  return Clusters((entries + 2) * 32, clusterBytes);
+}
+
+static void Drop(SpaceCount& count) {
+  if (count.notify >= 0) close(count.notify);
+  count.notify = -1;
+  count.valid = false;
+  count.watches.clear();
+  count.folders.clear();
+}
+
+// Clusters taken by the entries of directory (not by the directory itself), and the
+// number of its entries; each folder is watched before it is listed, so that no change
+// after its listing goes unseen.
+static uint64_t UsedClusters(SpaceCount& count, const std::string& directory, bool root,
+                             uint32_t clusterBytes, bool* watched, uint64_t* entries) {
+  struct stat own;
+  bool known = stat(directory.c_str(), &own) == 0;
+  if (known && count.notify >= 0) {
+    int wd = inotify_add_watch(count.notify, directory.c_str(), kWatched);
+    if (wd >= 0) count.watches[wd] = FolderKey{own.st_dev, own.st_ino};
+    else *watched = false;
+  } else {
+    *watched = false;
+  }
+  std::vector<std::string> names = ListDirectory(directory);
+  *entries = names.size();
+  if (known) count.folders[FolderKey{own.st_dev, own.st_ino}] = SpaceCount::Folder{{own.st_dev, own.st_ino}, names.size(), root};
   uint64_t used = 0;
-  for (const std::string& name : ListDirectory(directory)) {
+  for (const std::string& name : names) {
     std::string path = directory + "/" + name;
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) continue;
     if (S_ISREG(status.st_mode)) {
       used += Clusters(static_cast<uint64_t>(status.st_size), clusterBytes);
     } else if (S_ISDIR(status.st_mode)) {
-      uint64_t entries = ListDirectory(path).size() + 2;  // with "." and ".."
-      uint64_t own = Clusters(entries * 32, clusterBytes);
-      used += own + UsedClusters(path, clusterBytes);
+      uint64_t inside = 0;
+      used += UsedClusters(count, path, false, clusterBytes, watched, &inside);
+      used += FolderClusters(inside, clusterBytes);
     }
   }
   return used;
 }
 
-bool MeasureSpace(const Medium& medium, Space* space) {
+static void Recount(Medium& medium) {
+  SpaceCount& count = medium.space;
+  Drop(count);
+  count.notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  bool watched = count.notify >= 0;
+  uint64_t entries = 0;
+  count.used = UsedClusters(count, medium.disk.folder, true, ClusterBytesOf(medium), &watched, &entries);
+  // Without a watch on every folder the count cannot be kept: it is taken afresh each time.
+  if (watched) {
+    count.valid = true;
+  } else {
+    if (count.notify >= 0) close(count.notify);
+    count.notify = -1;
+    count.watches.clear();
+    count.folders.clear();
+  }
+}
+
+// True when an open file of this medium, held for writing, is the entry named in folder.
+static bool OwnWrite(const Medium& medium, const FolderKey& folder, const char* name) {
+  for (const auto& [handle, file] : Current().files)
+    if (file.canWrite && file.medium.get() == &medium && file.folder == folder && file.entry == name)
+      return true;
+  return false;
+}
+
+// Reads what the watches queued; with own, every event is the platform's own. Else only
+// the modifications of files that this medium's handles write are: anything else makes
+// the count invalid.
+static void TakeEvents(Medium& medium, bool own) {
+  SpaceCount& count = medium.space;
+  if (count.notify < 0) return;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    ssize_t got = read(count.notify, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;  // EAGAIN: nothing more queued
+    for (ssize_t at = 0; at < got && count.valid;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (own) continue;
+      bool ours = false;
+      if ((event->mask & IN_MODIFY) && !(event->mask & IN_ISDIR) && event->len > 0) {
+        auto watch = count.watches.find(event->wd);
+        ours = watch != count.watches.end() && OwnWrite(medium, watch->second, event->name);
+      }
+      if (!ours) count.valid = false;
+    }
+    if (!count.valid) {
+      Drop(count);
+      return;
+    }
+  }
+}
+
+void SpaceSync(Medium& medium) {
+  if (medium.space.valid) TakeEvents(medium, false);
+}
+
+void SpaceOwnChangesDone(Medium& medium) {
+  if (medium.space.valid) TakeEvents(medium, true);
+}
+
+void SpaceForget(Medium& medium) { Drop(medium.space); }
+
+static void ChangeEntries(Medium& medium, const struct stat& folder, int change) {
+  SpaceCount& count = medium.space;
+  auto found = count.folders.find(FolderKey{folder.st_dev, folder.st_ino});
+  if (found == count.folders.end()) {
+    Drop(count);
+    return;
+  }
+  SpaceCount::Folder& entry = found->second;
+  if (entry.root) return;
+  uint32_t clusterBytes = ClusterBytesOf(medium);
+  uint64_t before = FolderClusters(entry.entries, clusterBytes);
+  entry.entries = change > 0 ? entry.entries + 1 : (entry.entries > 0 ? entry.entries - 1 : 0);
+  count.used = count.used - before + FolderClusters(entry.entries, clusterBytes);
+}
+
+void SpaceCreated(Medium& medium, const struct stat& folder) {
+  if (medium.space.valid) ChangeEntries(medium, folder, +1);
+}
+
+void SpaceResized(Medium& medium, uint64_t oldSize, uint64_t newSize) {
+  SpaceCount& count = medium.space;
+  if (!count.valid || oldSize == newSize) return;
+  uint32_t clusterBytes = ClusterBytesOf(medium);
+  count.used = count.used - Clusters(oldSize, clusterBytes) + Clusters(newSize, clusterBytes);
+}
+
+void SpaceDeleted(Medium& medium, const struct stat& folder, uint64_t size) {
+  if (!medium.space.valid) return;
+  SpaceResized(medium, size, 0);
+  ChangeEntries(medium, folder, -1);
+}
+
+bool SpaceIsCounted(const Medium& medium) {
+  // An image disk counts in its own file allocation table (MeasureImage).
+  return medium.disk.image.empty() && (!medium.disk.hostMedium || medium.filled);
+}
+
+bool MeasureSpace(Medium& medium, Space* space) {
   const Disk& disk = medium.disk;
   if (!disk.image.empty()) return MeasureImage(medium, space);
   if (disk.hostMedium) {
@@ -48,13 +191,15 @@ bool MeasureSpace(const Medium& medium, Space* space) {
     space->counted = medium.filled;
     return true;
   }
-  struct stat status;
-  if (stat(disk.folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  // The disk's folder must still be there: the one kept open, or found afresh.
+  if (MediumRootFd(medium) < 0) return false;
   space->bytesPerSector = disk.geometry.bytesPerSector;
   space->sectorsPerCluster = disk.geometry.sectorsPerCluster;
   space->totalClusters = disk.geometry.clusters;
   if (space->ClusterBytes() == 0) return false;
-  uint64_t used = UsedClusters(disk.folder, space->ClusterBytes());
+  SpaceSync(medium);
+  if (!medium.space.valid) Recount(medium);
+  uint64_t used = medium.space.used;
   space->freeClusters =
       medium.filled || used >= space->totalClusters ? 0 : space->totalClusters - used;
   space->counted = true;

@@ -1,4 +1,9 @@
 // space.h: free and used space of a medium, in clusters as FAT counts them.
+//
+// A simulated disk's used clusters are a running count (SpaceCount in state.h): counted
+// once from a listing of the disk, then kept by the platform's own creates, writes, cuts
+// and deletes; an inotify watch on each of its folders tells of anyone else's changes,
+// which make it be counted again. No service lists the disk while nobody else touches it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +23,24 @@ struct Space {
 };
 
 // The medium's space now; false when its folder cannot be measured.
-bool MeasureSpace(const Medium& medium, Space* space);
+bool MeasureSpace(Medium& medium, Space* space);
+// True when writes to the medium are held to its free clusters (MeasureSpace's counted),
+// known without measuring.
+bool SpaceIsCounted(const Medium& medium);
+
+// The platform's own changes to a simulated disk, for its running count:
+//   SpaceSync before the change takes in what the watches tell of others' changes (those
+//     of a file that this medium's handles hold open for writing count as the platform's);
+//   then one of: SpaceCreated, a new file of size 0 in the folder of that stat (which
+//     gains an entry); SpaceResized, a file went from oldSize to newSize bytes (a write or
+//     a cut); SpaceDeleted, a file of size bytes gone from that folder; SpaceForget, a
+//     change the count cannot follow (it is taken again from a listing);
+//   and after a create or a delete SpaceOwnChangesDone drops the events of that change.
+void SpaceSync(Medium& medium);
+void SpaceCreated(Medium& medium, const struct stat& folder);
+void SpaceResized(Medium& medium, uint64_t oldSize, uint64_t newSize);
+void SpaceDeleted(Medium& medium, const struct stat& folder, uint64_t size);
+void SpaceForget(Medium& medium);
+void SpaceOwnChangesDone(Medium& medium);
 
 }  // namespace platform
