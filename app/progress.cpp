@@ -64,6 +64,14 @@ void EnableProgress(bool on) {
   started = false;
 }
 
+bool ProgressEnabled() { return enabled; }
+
+bool ProgressDue(uint64_t done, uint64_t total) {
+  if (!enabled) return false;
+  if (!started) return true;
+  return Clock::now() - lastDraw >= std::chrono::milliseconds(100) || done >= total;
+}
+
 void ShowProgress(const ProgressFigures& figures) {
   if (!enabled) return;
   Clock::time_point now = Clock::now();

@@ -18,6 +18,11 @@ struct ProgressFigures {
 };
 
 void EnableProgress(bool on);
+// Whether a line is shown at all, and whether an update with these byte counts would be
+// drawn now (not within a tenth of a second of the last, unless it is the last); callers
+// ask before they gather the rest of the figures, so that nothing is fetched for nothing.
+bool ProgressEnabled();
+bool ProgressDue(uint64_t done, uint64_t total);
 void ShowProgress(const ProgressFigures& figures);
 void ClearProgress();
 // Speed counts from the next update on: time spent waiting for a person is not transfer.
