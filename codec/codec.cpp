@@ -4,6 +4,18 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KEEPSAKE_VECTOR_CHECKSUM 1
+#endif
+
+// The helpers are inlined in every build (the command's -O2 as well as the benchmark's -O3).
+#if defined(__GNUC__) || defined(__clang__)
+#define KEEPSAKE_INLINE [[gnu::always_inline]] inline
+#else
+#define KEEPSAKE_INLINE inline
+#endif
+
 namespace keepsake {
 namespace {
 
@@ -22,19 +34,19 @@ constexpr uint32_t kWindow = 4096;       // distances 3 to 4098, stored as dista
 // yet reached (at or after the position) and one too far back all fall outside in one test.
 constexpr uint32_t kEntryBias = 0x10000;
 
-uint64_t Load64(const uint8_t* p) {
+KEEPSAKE_INLINE uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-void Store16(uint8_t* p, uint16_t v) {
+KEEPSAKE_INLINE void Store16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 // Length of the common prefix of a and b, at most limit bytes.
-uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+KEEPSAKE_INLINE uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
   uint32_t len = 0;
   while (len + 8 <= limit) {
     uint64_t diff = Load64(a + len) ^ Load64(b + len);
@@ -50,7 +62,7 @@ uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
 }
 
 // Number of bytes from p on, at most limit, that equal p[0]; the caller knows p[1], p[2].
-uint32_t RunLength(const uint8_t* p, uint32_t limit) {
+KEEPSAKE_INLINE uint32_t RunLength(const uint8_t* p, uint32_t limit) {
   uint64_t pattern = 0x0101010101010101ULL * p[0];
   uint32_t len = kMinItem;
   while (len + 8 <= limit) {
@@ -68,27 +80,167 @@ uint32_t RunLength(const uint8_t* p, uint32_t limit) {
 
 // Carries the checksum s of data[0, from) on over data[from, to). Each step needs the one
 // before, so callers run it in slices between other work, which then overlaps it.
-uint32_t ChecksumOn(const uint8_t* data, uint32_t from, uint32_t to, uint32_t s) {
+KEEPSAKE_INLINE uint32_t ChecksumOn(const uint8_t* data, uint32_t from, uint32_t to, uint32_t s) {
   for (uint32_t i = from; i < to; ++i) {
     s = (s + data[i]) ^ i;
   }
   return s;
 }
 
-void Store32(uint8_t* p, uint32_t v) {
+#if KEEPSAKE_VECTOR_CHECKSUM
+// The checksum in bit-sliced form, with AVX2, over whole groups of 256 bytes. Bit k of the sum takes,
+// at each position, s_k ^= b_k ^ c_(k-1) ^ i_k, with the carry c_k = maj(s_k, b_k, c_(k-1))
+// out of it. Given the carries of the plane below, plane k over 64 positions is a prefix
+// XOR of b_k ^ c_(k-1) ^ i_k, flipped as a whole by the plane's bit before the first. Four
+// 64-byte chunks stand in the four lanes of a vector; a lane's starting bit is the one
+// before it ended with, a scan of four bits per plane. Positions are below 16384, so bits
+// 14 and up only count the carries out of bit 13. Starts at position 0 with the sum s.
+//
+// The planes of the bytes: bit 7 of every byte is a movemask, and adding a byte to itself
+// moves the next bit up.
+alignas(32) constexpr uint64_t kLaneMasks[16][4] = {
+    {0, 0, 0, 0}, {~0ull, 0, 0, 0}, {0, ~0ull, 0, 0}, {~0ull, ~0ull, 0, 0},
+    {0, 0, ~0ull, 0}, {~0ull, 0, ~0ull, 0}, {0, ~0ull, ~0ull, 0}, {~0ull, ~0ull, ~0ull, 0},
+    {0, 0, 0, ~0ull}, {~0ull, 0, 0, ~0ull}, {0, ~0ull, 0, ~0ull}, {~0ull, ~0ull, 0, ~0ull},
+    {0, 0, ~0ull, ~0ull}, {~0ull, 0, ~0ull, ~0ull}, {0, ~0ull, ~0ull, ~0ull}, {~0ull, ~0ull, ~0ull, ~0ull},
+};
+// Bit j of plane k of the position j within a 64-byte chunk, k = 0 to 5.
+constexpr uint64_t kPositionPlanes[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                         0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                         0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+
+// The work goes plane by plane over the whole block, not group by group: within a plane,
+// one group hangs on the one before only through the plane's starting bit (a parity, one
+// scalar step), so the groups' vector work overlaps instead of waiting on a chain of
+// fourteen planes. The byte planes and the carries of the plane below wait in two tables.
+// Both forms are compiled for CPUs with the carry-less multiply; the one without it uses no
+// instruction beyond AVX2 and runs where that is all there is.
+#define KEEPSAKE_VECTOR_TARGET __attribute__((target("avx2,popcnt,pclmul,vpclmulqdq")))
+
+template <bool kCarryless>
+KEEPSAKE_VECTOR_TARGET __attribute__((always_inline)) inline __m256i PrefixXor(__m256i x) {
+  if constexpr (kCarryless) {
+    // The low half of a carry-less product with all ones is the prefix XOR.
+    const __m256i ones = _mm256_set1_epi64x(-1);
+    return _mm256_unpacklo_epi64(_mm256_clmulepi64_epi128(x, ones, 0x00),
+                                 _mm256_clmulepi64_epi128(x, ones, 0x01));
+  } else {
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 1));
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 2));
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 4));
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 8));
+    x = _mm256_xor_si256(x, _mm256_slli_epi64(x, 16));
+    return _mm256_xor_si256(x, _mm256_slli_epi64(x, 32));
+  }
+}
+
+template <bool kCarryless>
+KEEPSAKE_VECTOR_TARGET uint32_t ChecksumPlanes(const uint8_t* data, uint32_t groups, uint32_t s) {
+  constexpr uint32_t kMostGroups = kBlockSize / 256;
+  alignas(32) uint32_t planes[8][kMostGroups][8];  // [plane][group][chunk halves]
+  alignas(32) __m256i carries[kMostGroups];
+  for (uint32_t group = 0; group < groups; ++group) {
+    const uint8_t* const p = data + group * 256u;
+    for (int half = 0; half < 8; ++half) {
+      __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+      for (int k = 7; k >= 0; --k) {
+        planes[k][group][half] = static_cast<uint32_t>(_mm256_movemask_epi8(bytes));
+        bytes = _mm256_add_epi8(bytes, bytes);
+      }
+    }
+    carries[group] = _mm256_setzero_si256();
+  }
+  uint32_t low = s & 0x3FFF;  // bits 0 to 13, one per plane
+  uint32_t high = s >> 14;    // bits 14 and up, a count
+  const __m256i one = _mm256_set1_epi64x(1);
+#pragma GCC unroll 14
+  for (int k = 0; k < 14; ++k) {
+    uint32_t start = (low >> k) & 1;
+    for (uint32_t group = 0; group < groups; ++group) {
+      const __m256i b = k < 8 ? _mm256_load_si256(reinterpret_cast<const __m256i*>(planes[k][group]))
+                              : _mm256_setzero_si256();
+      __m256i position;
+      if (k < 6) {
+        position = _mm256_set1_epi64x(static_cast<int64_t>(kPositionPlanes[k]));
+      } else if (k == 6) {
+        position = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMasks[0b1010]));
+      } else if (k == 7) {
+        position = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMasks[0b1100]));
+      } else {
+        position = _mm256_set1_epi64x(-static_cast<int64_t>(((group * 256u) >> k) & 1));
+      }
+      const __m256i carry = carries[group];
+      __m256i x = _mm256_xor_si256(_mm256_xor_si256(b, carry), position);
+      x = PrefixXor<kCarryless>(x);
+      // Bit 63 of each lane: the parity of its 64 steps; the lanes' starting bits follow.
+      const uint32_t parity = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(x)));
+      uint32_t upTo = parity ^ (parity << 1);
+      upTo ^= upTo << 2;
+      const uint32_t starts = ((upTo << 1) ^ (0u - start)) & 0xF;
+      start ^= (upTo >> 3) & 1;
+      const __m256i flip = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMasks[starts]));
+      const __m256i after = _mm256_xor_si256(x, flip);
+      const __m256i before = _mm256_or_si256(_mm256_slli_epi64(after, 1), _mm256_and_si256(flip, one));
+      carries[group] = _mm256_or_si256(_mm256_and_si256(before, _mm256_or_si256(b, carry)),
+                                       _mm256_and_si256(b, carry));
+    }
+    low = (low & ~(1u << k)) | (start << k);
+  }
+  for (uint32_t group = 0; group < groups; ++group) {
+    const __m256i carry = carries[group];
+    high += static_cast<uint32_t>(
+        __builtin_popcountll(static_cast<uint64_t>(_mm256_extract_epi64(carry, 0))) +
+        __builtin_popcountll(static_cast<uint64_t>(_mm256_extract_epi64(carry, 1))) +
+        __builtin_popcountll(static_cast<uint64_t>(_mm256_extract_epi64(carry, 2))) +
+        __builtin_popcountll(static_cast<uint64_t>(_mm256_extract_epi64(carry, 3))));
+  }
+  return (high << 14) | low;
+}
+
+using VectorForm = uint32_t (*)(const uint8_t*, uint32_t, uint32_t);
+
+// AVX2, with the 256-bit carry-less multiply where there is one; null: the scalar form.
+VectorForm DetectVectorChecksum() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt")) return nullptr;
+  return __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("pclmul")
+             ? ChecksumPlanes<true>
+             : ChecksumPlanes<false>;
+}
+const VectorForm kVectorForm = DetectVectorChecksum();
+const bool kVectorChecksum = kVectorForm != nullptr;
+#else
+constexpr bool kVectorChecksum = false;
+#endif
+
+// The checksum of data[0, n): the vector form for the whole 256-byte groups of the first
+// 16384 bytes where the CPU has it, the scalar form for the rest.
+KEEPSAKE_INLINE uint32_t Checksum(const uint8_t* data, uint32_t n) {
+#if KEEPSAKE_VECTOR_CHECKSUM
+  if (kVectorChecksum) {
+    const uint32_t groups = (n < kBlockSize ? n : kBlockSize) / 256;
+    return ChecksumOn(data, groups * 256, n, kVectorForm(data, groups, 0));
+  }
+#endif
+  return ChecksumOn(data, 0, n, 0);
+}
+
+KEEPSAKE_INLINE void Store32(uint8_t* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) {
     p[k] = static_cast<uint8_t>(v >> (8 * k));
   }
 }
 
-uint32_t Load32LE(const uint8_t* p) {
+KEEPSAKE_INLINE uint32_t Load32LE(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The block as a stored payload, with its checksum behind it.
-int16_t StoreBlock(const uint8_t* input, uint16_t n, uint8_t* output) {
+// The block as a stored payload, with its checksum behind it: sum is the checksum of the
+// first summed bytes, already carried that far.
+KEEPSAKE_INLINE int16_t StoreBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t summed,
+                                   uint32_t sum) {
   std::memcpy(output, input, n);
-  Store32(output + n, ChecksumOn(input, 0, n, 0));
+  Store32(output + n, summed == 0 ? Checksum(input, n) : ChecksumOn(input, summed, n, sum));
   return static_cast<int16_t>(-n);
 }
 
@@ -107,20 +259,20 @@ constexpr uint32_t kSumStep = 4;    // checksum bytes carried on per item
 static_assert(std::endian::native == std::endian::little, "byte order of the word loads");
 
 // The hash of the three bytes b0 b1 b2 held in the low 24 bits of w.
-uint32_t HashOf(uint32_t w) {
+KEEPSAKE_INLINE uint32_t HashOf(uint32_t w) {
   const uint32_t b0 = w & 0xFF;
   const uint32_t b1 = (w >> 8) & 0xFF;
   const uint32_t b2 = (w >> 16) & 0xFF;
   return (((b0 & 0x0F) << 8) | b1) ^ ((b2 << 4) | (b0 >> 4));
 }
 
-void PutLiteral(Cursor& c, uint8_t value) {
+KEEPSAKE_INLINE void PutLiteral(Cursor& c, uint8_t value) {
   *c.out++ = value;
   c.bits <<= 1;
   ++c.pos;
 }
 
-void PutRun(Cursor& c, uint32_t count, uint8_t value) {
+KEEPSAKE_INLINE void PutRun(Cursor& c, uint32_t count, uint8_t value) {
   if (count <= kShortRunMax) {
     c.out[0] = static_cast<uint8_t>(count - 3);
     c.out[1] = value;
@@ -139,7 +291,7 @@ void PutRun(Cursor& c, uint32_t count, uint8_t value) {
 // A match of len bytes, d = distance - 3. Both forms are built and one 4-byte store writes
 // either; the bytes past the item are overwritten by what follows. The payload never
 // outgrows max(n, 51) bytes, so the store stays inside the output's 16388.
-void PutMatch(Cursor& c, uint32_t len, uint32_t d) {
+KEEPSAKE_INLINE void PutMatch(Cursor& c, uint32_t len, uint32_t d) {
   const uint32_t isLong = len > kShortMatchMax;
   const uint32_t first = (isLong ? 32 : len << 4) | (d & 15);
   Store32(c.out, first | ((d >> 4) << 8) | ((len - 16) << 16));
@@ -149,7 +301,7 @@ void PutMatch(Cursor& c, uint32_t len, uint32_t d) {
 }
 
 // Four checksum steps, over p[0..3] at block positions i to i + 3.
-uint32_t ChecksumStep(const uint8_t* p, uint32_t i, uint32_t s) {
+KEEPSAKE_INLINE uint32_t ChecksumStep(const uint8_t* p, uint32_t i, uint32_t s) {
   s = (s + p[0]) ^ i;
   s = (s + p[1]) ^ (i + 1);
   s = (s + p[2]) ^ (i + 2);
@@ -165,7 +317,7 @@ struct Probe {
   uint32_t entry;
 };
 
-Probe ProbeAt(const uint8_t* input, uint32_t pos, const uint32_t* table, uint32_t mask) {
+KEEPSAKE_INLINE Probe ProbeAt(const uint8_t* input, uint32_t pos, const uint32_t* table, uint32_t mask) {
   const uint64_t w = Load64(input + pos);
   const uint32_t h = HashOf(static_cast<uint32_t>(w)) & mask;
   return {w, h, table[h]};
@@ -174,8 +326,8 @@ Probe ProbeAt(const uint8_t* input, uint32_t pos, const uint32_t* table, uint32_
 // One item from a position with at least kFastReach bytes to the end of the block; p is
 // the probe of the position, and of the next one on return. All tests come from the one
 // 8-byte word: the run test, the hash and the match length.
-void FastItem(const uint8_t* input, uint32_t n, uint32_t fastEnd, uint32_t* table, uint32_t mask,
-              Cursor& c, Probe& p) {
+KEEPSAKE_INLINE void FastItem(const uint8_t* input, uint32_t n, uint32_t fastEnd, uint32_t* table,
+                              uint32_t mask, Cursor& c, Probe& p) {
   const uint8_t* const here = input + c.pos;
   const uint64_t w = p.w;
   // Bytes 1 and 2 equal to byte 0: the 16 bits of w ^ (w >> 8) above byte 0's are zero.
@@ -211,7 +363,7 @@ void FastItem(const uint8_t* input, uint32_t n, uint32_t fastEnd, uint32_t* tabl
 }
 
 // One item from a position near the end of the block, byte by byte.
-void TailItem(const uint8_t* input, uint32_t n, uint32_t* table, uint32_t mask, Cursor& c) {
+KEEPSAKE_INLINE void TailItem(const uint8_t* input, uint32_t n, uint32_t* table, uint32_t mask, Cursor& c) {
   const uint8_t* const here = input + c.pos;
   const uint32_t rest = n - c.pos;
   if (rest >= kMinItem) {
@@ -242,10 +394,16 @@ void TailItem(const uint8_t* input, uint32_t n, uint32_t* table, uint32_t mask, 
 
 }  // namespace
 
-int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
-                      uint16_t tableSize) {
+namespace {
+
+// CompressBlock's work. With kSum the checksum is carried a few bytes per item, so that its
+// chain of dependent steps overlaps the item work (the scalar form); without, the vector
+// form computes it once at the end. An abandoned block keeps what was carried.
+template <bool kSum>
+int16_t Compress(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
+                 uint16_t tableSize) {
   if (n <= kStoredLimit) {
-    return StoreBlock(input, n, output);
+    return StoreBlock(input, n, output, 0, 0);
   }
   const uint32_t mask = static_cast<uint32_t>(tableSize) - 1;
   const int limit = n >= kCheckedFrom ? n - kGroupMargin : n + kGroupMargin;
@@ -262,11 +420,11 @@ int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_
       } else {
         TailItem(input, n, table, mask, c);
       }
-      // A few checksum steps per item: their chain of dependent steps then overlaps the
-      // item work instead of running as a pass of its own.
-      if (__builtin_expect(summed + kSumStep <= n, 1)) {
-        sum = ChecksumStep(input + summed, summed, sum);
-        summed += kSumStep;
+      if constexpr (kSum) {
+        if (__builtin_expect(summed + kSumStep <= n, 1)) {
+          sum = ChecksumStep(input + summed, summed, sum);
+          summed += kSumStep;
+        }
       }
     } while (c.bits < kGroupFull && c.pos < n);
     if (c.pos >= n) {
@@ -277,14 +435,22 @@ int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_
     c.out += 2;
     c.bits = 1;
     if (c.out - output > limit) {
-      return StoreBlock(input, n, output);
+      return StoreBlock(input, n, output, summed, sum);
     }
   }
   // The marker bit stands just above the last group's items; move its first item to bit 15.
   const int items = std::bit_width(c.bits) - 1;
   Store16(control, static_cast<uint16_t>(c.bits << (16 - items)));
-  Store32(c.out, ChecksumOn(input, summed, n, sum));
+  Store32(c.out, kSum ? ChecksumOn(input, summed, n, sum) : Checksum(input, n));
   return static_cast<int16_t>(c.out - output);
+}
+
+}  // namespace
+
+int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
+                      uint16_t tableSize) {
+  return kVectorChecksum ? Compress<false>(input, n, output, table, tableSize)
+                         : Compress<true>(input, n, output, table, tableSize);
 }
 
 namespace {
@@ -428,8 +594,15 @@ uint16_t DecodeBlock(const uint8_t* source, int16_t length, uint8_t* destination
     }
     n = static_cast<uint16_t>(-length);
     std::memcpy(destination, source, n);
-    sum = ChecksumOn(destination, 0, n, 0);
+    sum = Checksum(destination, n);
+  } else if (kVectorChecksum) {
+    n = Expand<false>(source, length, destination, nullptr);
+    if (n == 0) {
+      return 0;
+    }
+    sum = Checksum(destination, n);
   } else {
+    // The scalar form runs in slices between the decoder's groups, so that the two overlap.
     n = Expand<true>(source, length, destination, &sum);
     if (n == 0) {
       return 0;
@@ -439,11 +612,17 @@ uint16_t DecodeBlock(const uint8_t* source, int16_t length, uint8_t* destination
 }
 
 void StoreChecksum(const uint8_t* data, uint16_t n, uint8_t* place) {
-  Store32(place, ChecksumOn(data, 0, n, 0));
+  Store32(place, Checksum(data, n));
 }
 
 uint16_t VerifyChecksum(const uint8_t* data, uint16_t n, const uint8_t* stored) {
-  return ChecksumOn(data, 0, n, 0) == Load32LE(stored) ? n : 0;
+  return Checksum(data, n) == Load32LE(stored) ? n : 0;
 }
+
+uint32_t BlockChecksum(const uint8_t* data, uint16_t n) { return Checksum(data, n); }
+
+uint32_t BlockChecksumPortable(const uint8_t* data, uint16_t n) { return ChecksumOn(data, 0, n, 0); }
+
+bool VectorChecksumAvailable() { return kVectorChecksum; }
 
 }  // namespace keepsake

@@ -64,4 +64,11 @@ void StoreChecksum(const uint8_t* data, uint16_t n, uint8_t* place);
 // n when the checksum of the n bytes at data equals the 4 bytes at stored, else 0.
 uint16_t VerifyChecksum(const uint8_t* data, uint16_t n, const uint8_t* stored);
 
+// The checksum of n bytes as the two functions above compute it: in bit-sliced form with
+// AVX2 where the CPU has it (chosen once, at load time), else in the portable scalar form,
+// which BlockChecksumPortable always takes. The two give the same value for every input.
+uint32_t BlockChecksum(const uint8_t* data, uint16_t n);
+uint32_t BlockChecksumPortable(const uint8_t* data, uint16_t n);
+bool VectorChecksumAvailable();
+
 }  // namespace keepsake
