@@ -2,6 +2,7 @@
 #include "codec/codec.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -465,8 +466,29 @@ uint16_t Finish(const uint8_t* destination, const uint8_t* out, uint32_t summed,
   return static_cast<uint16_t>(produced);
 }
 
+// Input that makes a group fast: behind its control word, a whole group of sixteen 3-byte
+// items and a 16-byte copy from any of its literals stay inside the payload.
+constexpr std::ptrdiff_t kFastGroupInput = 16 * 3 + 16;
+// Output room that makes a step fast: 16 literal bytes, then the longest match in 16-byte
+// pieces (272 bytes).
+constexpr std::ptrdiff_t kFastStepRoom = 16 + (kLongMatchMax + 15) / 16 * 16;
+
+// 16 bytes from from to to through a register: exact for the bytes before from + distance
+// even when the two overlap (a match copies only bytes already produced).
+KEEPSAKE_INLINE void Copy16(uint8_t* to, const uint8_t* from) {
+  uint8_t piece[16];
+  std::memcpy(piece, from, 16);
+  std::memcpy(to, piece, 16);
+}
+
 // ExpandBlock's work; with kSum it also carries the checksum of the output in *sum, one
-// group behind the decoding so that the two overlap.
+// group behind the decoding so that the two overlap. In a group whose input lies wholly
+// inside the payload, a step with room behind it for the longest item goes without any
+// check of input or output: the literals up to the next coded item in one 16-byte copy, a
+// short match in one 16-byte load and store, a long match in 16-byte pieces, a run in
+// 16-byte stores. Every other step is checked byte for byte. A match that reaches before
+// the start of the block is damage (0) either way; one longer than its distance (the coder
+// never writes one) is copied byte by byte, as the format's definition says.
 template <bool kSum>
 uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uint32_t* sum) {
   if (length <= 0 || length > kBlockSize) {
@@ -490,19 +512,92 @@ uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uin
     uint32_t bits = (static_cast<uint32_t>(in[0] | (in[1] << 8)) << 16) | 0x8000;
     in += 2;
     uint32_t left = 16;
+    const bool wholeGroup = inEnd - in >= kFastGroupInput;
     while (left > 0) {
-      uint32_t literals = static_cast<uint32_t>(std::countl_zero(bits));
+      if (__builtin_expect(wholeGroup && outEnd - out >= kFastStepRoom, 1)) {
+        // The literals up to the next coded item: none, or at most 16 (the stop bit ends
+        // the count), in one copy; the surplus is overwritten later.
+        const uint32_t literals = static_cast<uint32_t>(std::countl_zero(bits));
+        Copy16(out, in);
+        in += literals;
+        out += literals;
+        left -= literals;
+        if (left == 0) {
+          break;
+        }
+        bits <<= literals + 1;
+        --left;
+        const uint32_t first = in[0];
+        const uint32_t kind = first >> 4;
+        const uint32_t low = first & 15;
+        if (__builtin_expect(kind >= 3, 1)) {
+          const uint32_t distance = (static_cast<uint32_t>(in[1]) << 4) + low + 3;
+          in += 2;
+          if (distance > static_cast<uint32_t>(out - destination)) {
+            return 0;
+          }
+          const uint8_t* from = out - distance;
+          if (__builtin_expect(kind <= distance, 1)) {
+            Copy16(out, from);
+          } else {
+            for (uint32_t i = 0; i < kind; ++i) out[i] = from[i];
+          }
+          out += kind;
+        } else if (kind == 2) {
+          const uint32_t distance = (static_cast<uint32_t>(in[1]) << 4) + low + 3;
+          const uint32_t count = in[2] + 16u;
+          in += 3;
+          if (distance > static_cast<uint32_t>(out - destination)) {
+            return 0;
+          }
+          const uint8_t* from = out - distance;
+          if (__builtin_expect(count <= distance, 1)) {
+            // distance >= count >= 16: each piece reads only bytes already produced.
+            for (uint32_t done = 0; done < count; done += 16) {
+              std::memcpy(out + done, from + done, 16);
+            }
+          } else {
+            for (uint32_t i = 0; i < count; ++i) out[i] = from[i];
+          }
+          out += count;
+        } else {
+          const uint64_t room = static_cast<uint64_t>(outEnd - out);
+          uint32_t count;
+          uint8_t value;
+          if (kind == 0) {
+            count = low + 3;
+            value = in[1];
+            in += 2;
+          } else {
+            count = (static_cast<uint32_t>(in[1]) << 4) + low + 19;
+            value = in[2];
+            in += 3;
+            if (count > room) {
+              return 0;
+            }
+          }
+          uint8_t pattern[16];
+          std::memset(pattern, value, 16);
+          if (count + 16 <= room) {
+            for (uint32_t done = 0; done < count; done += 16) {
+              std::memcpy(out + done, pattern, 16);
+            }
+          } else {
+            std::memset(out, value, count);
+          }
+          out += count;
+        }
+        continue;
+      }
+      // The careful way, one step at a time near the ends of the payload and the block.
+      const uint32_t literals = static_cast<uint32_t>(std::countl_zero(bits));
       if (literals > 0) {
-        uint32_t have = static_cast<uint32_t>(inEnd - in);
-        uint32_t take = literals < have ? literals : have;
+        const uint32_t have = static_cast<uint32_t>(inEnd - in);
+        const uint32_t take = literals < have ? literals : have;
         if (take > static_cast<uint32_t>(outEnd - out)) {
           return 0;
         }
-        if (have >= 16 && outEnd - out >= 16) {
-          std::memcpy(out, in, 16);
-        } else {
-          std::memcpy(out, in, take);
-        }
+        std::memcpy(out, in, take);
         in += take;
         out += take;
         if (take < literals) {
@@ -510,9 +605,7 @@ uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uin
         }
         bits <<= literals;
         left -= literals;
-        if (left == 0) {
-          break;
-        }
+        continue;
       }
       if (in >= inEnd) {
         return Finish<kSum>(destination, out, summed, sum);
@@ -541,15 +634,7 @@ uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uin
         if (count > room) {
           return 0;
         }
-        if (count <= kShortRunMax + 6 && room >= 24) {
-          // Three 8-byte stores cover any short run; the surplus is overwritten later.
-          const uint64_t pattern = 0x0101010101010101ULL * value;
-          std::memcpy(out, &pattern, 8);
-          std::memcpy(out + 8, &pattern, 8);
-          std::memcpy(out + 16, &pattern, 8);
-        } else {
-          std::memset(out, value, count);
-        }
+        std::memset(out, value, count);
         out += count;
         continue;
       }
@@ -560,18 +645,8 @@ uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uin
         return 0;
       }
       const uint8_t* from = out - distance;
-      if (distance >= 16 && room >= kLongMatchMax + 16) {
-        // Whole 16-byte steps; the bytes written past the match are overwritten later.
-        for (uint32_t done = 0; done < count; done += 16) {
-          std::memcpy(out + done, from + done, 16);
-        }
-      } else if (distance >= 8 && count <= 16 && room >= 16) {
-        std::memcpy(out, from, 8);
-        std::memcpy(out + 8, from + 8, 8);
-      } else {
-        for (uint32_t i = 0; i < count; ++i) {
-          out[i] = from[i];
-        }
+      for (uint32_t i = 0; i < count; ++i) {
+        out[i] = from[i];
       }
       out += count;
     }
