@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/image_disk.h"
@@ -169,6 +170,38 @@ void SpaceDeleted(Medium& medium, const struct stat& folder, uint64_t size) {
   ChangeEntries(medium, folder, -1);
 }
 
+// The host file system's total and available bytes. DOS figures stop at 65535 clusters of
+// at most 32 KiB (just under 2 GiB): while the host had more than that and a GiB to spare
+// at the last measure, a new measure within 50 ms could only give the same figures, unless
+// a GiB went in those 50 ms; so the measure is kept that long, and a run that asks for the
+// free space at every block (a restore does) makes no statvfs call per block.
+static bool HostSpace(Medium& medium, uint64_t* total, uint64_t* available) {
+  constexpr uint64_t kReportable = 65535ull * 32768;
+  constexpr uint64_t kSpare = 1ull << 30;
+  constexpr int64_t kKept = 50'000'000;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  Medium::HostFigures& kept = medium.host;
+  if (kept.measuredAt != 0 && now - kept.measuredAt < kKept &&
+      kept.available >= kReportable + kSpare && kept.total >= kReportable + kSpare) {
+    *total = kept.total;
+    *available = kept.available;
+    return true;
+  }
+  struct statvfs host;
+  if (statvfs(medium.disk.folder.c_str(), &host) != 0) {
+    kept.measuredAt = 0;
+    return false;
+  }
+  kept.total = uint64_t{host.f_blocks} * host.f_frsize;
+  kept.available = uint64_t{host.f_bavail} * host.f_frsize;
+  kept.measuredAt = now;
+  *total = kept.total;
+  *available = kept.available;
+  return true;
+}
+
 bool SpaceIsCounted(const Medium& medium) {
   // An image disk counts in its own file allocation table (MeasureImage).
   return medium.disk.image.empty() && (!medium.disk.hostMedium || medium.filled);
@@ -178,10 +211,9 @@ bool MeasureSpace(Medium& medium, Space* space) {
   const Disk& disk = medium.disk;
   if (!disk.image.empty()) return MeasureImage(medium, space);
   if (disk.hostMedium) {
-    struct statvfs host;
-    if (statvfs(disk.folder.c_str(), &host) != 0) return false;
-    uint64_t total = uint64_t{host.f_blocks} * host.f_frsize;
-    uint64_t available = uint64_t{host.f_bavail} * host.f_frsize;
+    uint64_t total = 0;
+    uint64_t available = 0;
+    if (!HostSpace(medium, &total, &available)) return false;
     space->bytesPerSector = 512;
     space->sectorsPerCluster = 1;
     while (space->sectorsPerCluster < 64 && total / space->ClusterBytes() > 65535)

@@ -90,6 +90,13 @@ struct Medium {
   std::map<FolderKey, FolderIndex> indexes;
   uint64_t indexClock = 0;
   SpaceCount space;
+  // The host file system's figures (a fixed drive or a mounted medium), kept for a moment
+  // while they lie far above what DOS can report (HostSpace in space.cpp).
+  struct HostFigures {
+    int64_t measuredAt = 0;  // steady clock, nanoseconds; 0 = never
+    uint64_t total = 0;      // bytes
+    uint64_t available = 0;  // bytes
+  } host;
 
   Medium() = default;
   Medium(const Medium&) = delete;
