@@ -15,11 +15,9 @@ namespace platform {
 static constexpr uint64_t kLargestDosFile = 0xFFFFFFFFull;
 
 bool OpenInThisProcess(const struct stat& status) {
-  for (const auto& [handle, file] : Current().files) {
-    struct stat open;
-    if (fstat(file.fd, &open) == 0 && open.st_dev == status.st_dev && open.st_ino == status.st_ino)
-      return true;
-  }
+  // Each handle keeps the device and inode of its file from its open.
+  for (const auto& [handle, file] : Current().files)
+    if (file.device == status.st_dev && file.inode == status.st_ino) return true;
   return false;
 }
 
@@ -116,6 +114,8 @@ static uint16_t OpenByName(Service service, const char* path, OpenKind kind, int
   file.canWrite = kind != OpenKind::kRead;
   file.written = kind == OpenKind::kCreate;
   file.size = size;
+  file.device = status.st_dev;
+  file.inode = status.st_ino;
   if (counted && !resolved.viaLink && (made || fstat(resolved.folder, &folder) == 0)) {
     file.folder = FolderKey{folder.st_dev, folder.st_ino};
     file.entry = resolved.entry;

@@ -335,17 +335,25 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
   int dir = rootFd;
   Descriptor held;
   for (const std::string& part : walk) {
-    struct stat status;
-    std::string found =
-        HasWildcard(part) ? std::string() : MatchName(medium, dir, part, result.resolution, &status);
-    if (found.empty()) {
-      result.error = kErrPathNotFound;
-      return result;
-    }
     Descriptor next;
-    if (uint16_t error = Descend(medium, dir, found, &directory, &next)) {
-      result.error = error;
-      return result;
+    // The spelling as given, when it is a directory and no link, is opened at once; any
+    // other case goes through the name match, exactly as a lookup of the name would.
+    int fd = HasWildcard(part) ? -1 : openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      next = Descriptor(fd);
+      directory += "/" + part;
+    } else {
+      struct stat status;
+      std::string found =
+          HasWildcard(part) ? std::string() : MatchName(medium, dir, part, result.resolution, &status);
+      if (found.empty()) {
+        result.error = kErrPathNotFound;
+        return result;
+      }
+      if (uint16_t error = Descend(medium, dir, found, &directory, &next)) {
+        result.error = error;
+        return result;
+      }
     }
     held = std::move(next);
     dir = held.get();

@@ -124,6 +124,8 @@ struct OpenFile {
   // Kept here so that a read or write needs no seek and no stat to know them.
   uint64_t position = 0;
   uint64_t size = 0;
+  dev_t device = 0;  // the file's identity, for the sharing check of later opens
+  ino_t inode = 0;
   FolderKey folder;   // the folder that holds the file, and its name there, so that the
   std::string entry;  // space count tells the file's own changes from anyone else's
 };
