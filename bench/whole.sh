@@ -262,7 +262,7 @@ PY
     done
     k=$(median "$work/k.txt" | cut -d' ' -f1)
     t=$(median "$work/t.txt" | cut -d' ' -f1)
-    printf '%-8s%12s%12s%10s\n' "$layout" "$k" "$t" "$(awk -v k="$k" -v t="$t" 'BEGIN { printf "%.2f", t > 0 ? k / t : 0 }')"
+    printf '%-8s%12s%12s%10s\n' "$layout" "$k" "$t" "$(awk -v k="$k" -v t="$t" 'BEGIN { printf "%.2f", (t > 0 ? k / t : 0) }')"
     echo "$layout $k" >>"$work/linear.txt"
   done
   awk '{ t[$1] = $2 } END { if (t["spread"] > 0) printf "one folder / spread: %.2f\n", t["one"] / t["spread"] }' "$work/linear.txt"
