@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -259,6 +261,19 @@ bool HasWildcard(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
 }
 
+// The folder at path under the open folder dir, through no link and never above dir, as
+// an O_PATH descriptor; -1 when it cannot be reached so (or openat2 is not there).
+static int OpenBeneath(int dir, const std::string& path) {
+  static bool missing = false;
+  if (missing) return -1;
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd = syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) missing = errno == ENOSYS;
+  return fd < 0 ? -1 : static_cast<int>(fd);
+}
+
 // One step of the walk: the subdirectory found of the open folder dir, opened. A link is
 // followed only to a directory inside the root. On success *directory is its host path.
 static uint16_t Descend(Medium& medium, int dir, const std::string& found, std::string* directory,
@@ -334,7 +349,26 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
   std::string directory = medium.rootReal;
   int dir = rootFd;
   Descriptor held;
-  for (const std::string& part : walk) {
+  // Most paths name their folders as they are spelt, with no link on the way: one openat2
+  // that follows no link and stays beneath the root walks them all at once, and then the
+  // walk below would have taken exactly that road. Any failure takes the walk below.
+  size_t walked = 0;
+  if (!walk.empty()) {
+    std::string joined;
+    bool plain = true;
+    for (const std::string& part : walk) {
+      plain = plain && !HasWildcard(part);
+      joined += joined.empty() ? part : "/" + part;
+    }
+    if (int fd = plain ? OpenBeneath(rootFd, joined) : -1; fd >= 0) {
+      held = Descriptor(fd);
+      dir = fd;
+      directory += "/" + joined;
+      walked = walk.size();
+    }
+  }
+  for (size_t step = walked; step < walk.size(); ++step) {
+    const std::string& part = walk[step];
     Descriptor next;
     // The spelling as given, when it is a directory and no link, is opened at once; any
     // other case goes through the name match, exactly as a lookup of the name would.
