@@ -86,11 +86,19 @@ std::string Unreadable(const fs::path& file) {
   return "";
 }
 
-// True when path lies inside folder (both resolved, links followed).
-bool Inside(const fs::path& path, const fs::path& folder) {
+// True when the regular file path (no link itself) lies inside folder (both resolved,
+// links followed). The file's real path is its folder's real path and its name, so each
+// folder is resolved once, in realFolders.
+bool Inside(const fs::path& path, const fs::path& folder, std::map<fs::path, fs::path>& realFolders) {
   std::error_code error;
-  fs::path real = fs::weakly_canonical(path, error);
-  if (error) return false;
+  fs::path parent = path.parent_path();
+  auto known = realFolders.find(parent);
+  if (known == realFolders.end()) {
+    fs::path real = fs::weakly_canonical(parent, error);
+    if (error) return false;
+    known = realFolders.emplace(parent, real).first;
+  }
+  fs::path real = known->second / path.filename();
   auto [end, at] = std::mismatch(folder.begin(), folder.end(), real.begin(), real.end());
   return end == folder.end();
 }
@@ -162,7 +170,7 @@ class Collector {
     std::string stored = Stored(relative);
     if (!seen_.insert(stored).second) return;
     std::string shown = relative.generic_string();
-    if (!volumes_.empty() && Inside(host, volumes_)) {
+    if (!volumes_.empty() && Inside(host, volumes_, realFolders_)) {
       SayWarning(Fill(Msg::InDisksFolder, {shown}));
       return;
     }
@@ -196,6 +204,7 @@ class Collector {
   const BackupChoice& choice_;
   BackupList& list_;
   fs::path volumes_;
+  std::map<fs::path, fs::path> realFolders_;  // real paths of the files' folders, for Inside
   std::string rootArgument_;
   bool saidSlash_ = false;
   bool saidDots_ = false;
