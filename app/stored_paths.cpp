@@ -72,6 +72,14 @@ Placement PlaceStored(const std::string& root, const std::string& stored, bool m
   fs::path host = root;
   std::error_code error;
   for (size_t i = 0; i < parts.size(); ++i) {
+    if (i + 1 < parts.size()) {
+      fs::path known = host / parts[i];
+      if (names.plain.count(known.string())) {
+        host = std::move(known);
+        placement.dosPath += (i == 0 ? "" : "\\") + parts[i];
+        continue;
+      }
+    }
     std::string name = FindEntry(host, parts[i], names);
     host /= name;
     placement.dosPath += (i == 0 ? "" : "\\") + name;
@@ -87,6 +95,7 @@ Placement PlaceStored(const std::string& root, const std::string& stored, bool m
       placement.folder = host.string();
       return placement;
     }
+    if (fs::is_directory(status)) names.plain.insert(host.string());
   }
   placement.landing = Landing::Inside;
   return placement;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct Placement {
 // files that the restore itself writes are not added; they are found by their exact name.
 struct FolderNames {
   std::map<std::string, std::map<std::string, std::string>> folders;
+  // Folders already found (or made) as plain directories, no links, during this run: a
+  // path through them is not looked at again.
+  std::set<std::string> plain;
 };
 
 // Places stored under root; makes the folders when makeFolders is set.
