@@ -96,7 +96,8 @@ static uint16_t OpenByName(Service service, const char* path, OpenKind kind, int
     return kErrAccessDenied;
   }
   uint64_t size = static_cast<uint64_t>(status.st_size);
-  if (kind == OpenKind::kCreate && ftruncate(fd, 0) != 0) {
+  // A file of no bytes (a new one) needs no cut.
+  if (kind == OpenKind::kCreate && size > 0 && ftruncate(fd, 0) != 0) {
     close(fd);
     if (counted) SpaceOwnChangesDone(medium);
     return kErrAccessDenied;

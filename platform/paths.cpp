@@ -201,14 +201,24 @@ static std::string MatchName(Medium& medium, int dir, const std::string& name, u
   if (fstatat(dir, name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) return name;
   std::string upper = Folded(name), lower = name;
   for (char& c : lower) c = Lower(c);
-  if (upper != name && fstatat(dir, upper.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) return upper;
   if (upper == lower) return {};  // no letters, so no other spelling to look for
   struct stat folder;
   if (fstat(dir, &folder) != 0) return {};
+  // With the folder's index up to date, it tells whether the capitals are there; without
+  // one yet, they are looked up before the folder is listed.
+  auto kept = medium.indexes.find(FolderKey{folder.st_dev, folder.st_ino});
+  bool current = kept != medium.indexes.end() && kept->second.validIn != 0 &&
+                 kept->second.stamp == StampOf(folder);
+  if (!current && upper != name && fstatat(dir, upper.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0)
+    return upper;
   FolderIndex& index = IndexOf(medium, dir, folder, resolution);
   auto found = index.names.find(upper);
   if (found == index.names.end()) return {};
-  for (const std::string& candidate : found->second)
+  const std::vector<std::string>& spellings = found->second;
+  if (current && upper != name && std::binary_search(spellings.begin(), spellings.end(), upper) &&
+      fstatat(dir, upper.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0)
+    return upper;
+  for (const std::string& candidate : spellings)
     if (fstatat(dir, candidate.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) return candidate;
   return {};
 }

@@ -63,6 +63,16 @@ TEST_F(KeptStateTest, NamesInAnotherCaseFollowTheHostAndThePlatform) {
   WriteHostFile(fixed.path() + "/Other/twin.txt", "lower");
   WriteHostFile(fixed.path() + "/Other/Twin.txt", "mixed");
   EXPECT_EQ(ReadAll("C:\\Other\\tWIN.txt"), "mixed");
+  // The spelling in capitals comes before the others, when the folder is listed afresh
+  // and when its index is up to date; a create in another case opens the name there is.
+  WriteHostFile(fixed.path() + "/Other/TWIN.TXT", "host caps");
+  EXPECT_EQ(ReadAll("C:\\Other\\tWIN.txt"), "host caps");
+  EXPECT_EQ(ReadAll("C:\\Other\\twin.TXT"), "host caps");
+  MakeFile("C:\\Other\\Twin.TXT", "made");
+  EXPECT_EQ(ReadHostFile(fixed.path() + "/Other/TWIN.TXT"), "made");
+  ASSERT_EQ(DosDelete("C:\\Other\\TWIN.TXT"), 0);
+  EXPECT_EQ(ReadAll("C:\\Other\\tWIN.txt"), "mixed");
+  EXPECT_EQ(ReadAll("C:\\Other\\twin.txt"), "lower");  // the exact spelling
 }
 
 TEST_F(KeptStateTest, DriveFolderReplacedUnderThePlatform) {
