@@ -14,11 +14,15 @@
 //   ceil(size / clusterBytes) clusters, each subdirectory ceil((entries + 2) * 32 /
 //   clusterBytes) clusters (at least 1); the root directory takes none. A write that needs
 //   more clusters than are free stores what fits. Host files put into the disk's folder by a
-//   test count like any other.
+//   test count like any other. The count is kept as the platform's own creates, writes, cuts
+//   and deletes go, and is taken afresh from a listing when an inotify watch on the disk's
+//   folders tells of a change by anyone else (without watches, at every measure).
 // - A fixed drive, and a disk made by MountedMedium, report the host file system's free
 //   space (statvfs) in 512-byte sectors with the smallest power-of-two cluster (up to 64
 //   sectors) that keeps the total within 65535 clusters, capped at 65535 clusters, so that
-//   clusters * sectorsPerCluster * bytesPerSector never exceeds 2^31 - 1.
+//   clusters * sectorsPerCluster * bytesPerSector never exceeds 2^31 - 1. While the host had
+//   a GiB more than those capped figures can show, its measure is kept for 50 ms (the
+//   figures could only change if a GiB went in that time).
 // - An image disk is a raw FAT12/FAT16 image file (the sectors in order, as dd and emulators
 //   keep a floppy) holding a real file system: it is mounted when inserted, and its
 //   geometry, label and free space are the file system's. Its names are DOS short names,

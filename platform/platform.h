@@ -8,7 +8,9 @@
 //   They resolve against the drive's folder and the current drive and directory; names
 //   match case-insensitively; a path never leaves the folder that its drive maps to
 //   (".." above the root or a symbolic link leading out gives kErrPathNotFound or
-//   kErrAccessDenied).
+//   kErrAccessDenied). A drive's folder is resolved once and kept open while it is the one
+//   at the drive's path; names are found through each folder's case-folded index, which
+//   follows the platform's own creates and deletes and is rebuilt when the folder changed.
 // - DOS file handles are small non-negative numbers from a table of DOS's size; -1 is
 //   never a handle. Every open is exclusive: a second open of the same file, in this
 //   process or another, gets kErrSharingViolation.
