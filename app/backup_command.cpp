@@ -88,7 +88,9 @@ int Back(const Options& options, const BackupList& list, Summary& summary) {
   auto nameUpTo = [&](size_t end) {
     for (; named < end && named < list.files.size(); ++named) NameFile(options, list.files[named].stored);
   };
-  session.onProgress = [&] { nameUpTo(static_cast<size_t>(control.GetNumber("FileListIndex")) + 1); };
+  // Without -v nothing is named, so nothing is asked of the host for it.
+  if (options.verbose)
+    session.onProgress = [&] { nameUpTo(static_cast<size_t>(control.GetNumber("FileListIndex")) + 1); };
 
   RunClock clock;
   int16_t result = session.Run(keepsake::kActionBackup);

@@ -79,16 +79,20 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
         cutShort = control_->GetString("FilePath");
       return;
     }
-    // No line (--quiet, or not a terminal), or none due yet: nothing more is asked of the host.
-    if (!ProgressEnabled()) return;
-    ProgressFigures figures;
-    bool backup = action_ == keepsake::kActionBackup;
-    figures.done = Unsigned(*control_, backup ? "BackupRead" : "BackupWritten");
-    figures.total = Unsigned(*control_, "BackupSize");
-    if (!ProgressDue(figures.done, figures.total)) return;
-    figures.disk = control_->GetNumber(backup ? "WrongDiskNumber" : "DiskNumber");
-    figures.file = control_->GetString("FilePath");
-    ShowProgress(figures);
+    // No line (--quiet, or not a terminal), or none due yet: nothing is asked of the host
+    // for it.
+    auto drawLine = [this] {
+      if (!ProgressEnabled()) return;
+      ProgressFigures figures;
+      bool backup = action_ == keepsake::kActionBackup;
+      figures.done = Unsigned(*control_, backup ? "BackupRead" : "BackupWritten");
+      figures.total = Unsigned(*control_, "BackupSize");
+      if (!ProgressDue(figures.done, figures.total)) return;
+      figures.disk = control_->GetNumber(backup ? "WrongDiskNumber" : "DiskNumber");
+      figures.file = control_->GetString("FilePath");
+      ShowProgress(figures);
+    };
+    drawLine();
     if (onProgress) onProgress();
   });
   control_->On("GetUser", [this](host::EventArgs& e) {
