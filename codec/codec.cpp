@@ -511,6 +511,10 @@ uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uin
     // The control word's bits, first item at bit 31, with a stop bit behind the sixteenth.
     uint32_t bits = (static_cast<uint32_t>(in[0] | (in[1] << 8)) << 16) | 0x8000;
     in += 2;
+    // A control word is written only with an item behind it.
+    if (in == inEnd) {
+      return 0;
+    }
     uint32_t left = 16;
     const bool wholeGroup = inEnd - in >= kFastGroupInput;
     while (left > 0) {
@@ -607,8 +611,9 @@ uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uin
         left -= literals;
         continue;
       }
+      // A coded item announced where the payload ends: the last group's unused bits are 0.
       if (in >= inEnd) {
-        return Finish<kSum>(destination, out, summed, sum);
+        return 0;
       }
       bits <<= 1;
       --left;
