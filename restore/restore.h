@@ -47,7 +47,7 @@ struct RestoreRun {
   CreationTimeParts SetTime;
   uint16_t SetFileCount;
   int32_t SetTotalSize;
-  VolumeFile file;      // the open volume and its size
+  VolumeInput volume;   // the open volume, its size and what was read ahead of it
   VolumeReader reader;  // reading it, item after item
 };
 
@@ -82,7 +82,7 @@ int ResetRestoreRun(host::ControlHandle control);
 int StartRestoreRun(host::ControlHandle control, bool buffers);
 
 // Looks in BackupDrive + BackupDir for the first normal file named BackupName with any
-// extension, and keeps its size in run->file. Sets WrongDiskNumber to the leading decimal
+// extension, and keeps its size in run->volume. Sets WrongDiskNumber to the leading decimal
 // digits of its extension (0 when there are none, and when nothing is found) and, when
 // found, BackupPath..BackupExt from its path. Returns 1 when a file was found, 0 otherwise
 // (no report).

@@ -28,7 +28,7 @@ static void RestoreVolume(host::ControlHandle control, RestoreRun* run) {
 
 void RestoreAll(host::ControlHandle control) {
   RestoreRun run{};
-  run.file.control = control;
+  run.volume.file.control = control;
   if (!StartRestoreRun(control, true)) return;
   while (ChangeDisk(control, &run, static_cast<int16_t>(Instance(control)->DiskNumber + 1))) {
     RestoreVolume(control, &run);

@@ -72,7 +72,7 @@ static void ReadCatalogueOnly(host::ControlHandle control, RestoreRun* run) {
 
 void RestoreFromCatalogue(host::ControlHandle control) {
   RestoreRun run{};
-  run.file.control = control;
+  run.volume.file.control = control;
   bool chosen = Instance(control)->Action == kActionRestoreSelected;
   if (!StartRestoreRun(control, chosen)) return;
   if (!chosen) {

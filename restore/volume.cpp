@@ -41,7 +41,7 @@ int FindVolumeFile(host::ControlHandle control, RestoreRun* run) {
   char path[kJoinedPathSize];
   if (!JoinPath(drive, dir, found.Name, found.Ext, path, sizeof path)) return 0;
   SetBackupProperties(control, path);
-  run->file = {control, find.size};
+  run->volume.file = {control, find.size};
   return 1;
 }
 
@@ -127,7 +127,7 @@ int OpenVolume(host::ControlHandle control, RestoreRun* run) {
   }
   ci = Instance(control);
   ci->VolumeHandle = handle;
-  HeaderVerdict read = ReadVolumeHeader(&run->reader, VolumeSource(&run->file), &ci->Header);
+  HeaderVerdict read = ReadVolumeHeader(&run->reader, VolumeSource(&run->volume), &ci->Header);
   if (read == HeaderVerdict::kReadFailed || read == HeaderVerdict::kCut) {
     return Reject(control, kErrorReadBackupFile, false);
   }
