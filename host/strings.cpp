@@ -23,7 +23,7 @@ constexpr uint32_t kFirstHandle = 0x00010001;
 // Freed handles are remembered, so that a second free or a late use can say where the handle
 // was made and freed; beyond this many the oldest are forgotten, which keeps the table of a
 // long run bounded. A forgotten handle is still told from one that was never made.
-constexpr size_t kRememberedFrees = size_t{1} << 16;
+constexpr size_t kRememberedFrees = size_t{1} << 12;
 
 struct Table {
   uint32_t next = kFirstHandle;

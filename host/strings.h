@@ -1,6 +1,6 @@
 // strings.h: the host's table of string and counted-string handles (inside the host only).
 //
-// Handles are never reused within a process, so a freed one stays known (the latest 65536
+// Handles are never reused within a process, so a freed one stays known (the latest 4096
 // freed in full, older ones by number only) and a second free or a later use is told apart
 // from a handle that never existed. Each entry counts for the
 // form (segment) it was made for; segment 0 holds counted strings made outside any form.
