@@ -130,6 +130,15 @@ VolumeDamage SeekToRecord(VolumeReader* reader, int32_t offset) {
   return VolumeDamage::kNone;
 }
 
+VolumeDamage SeekToLengthWord(VolumeReader* reader, uint32_t offset) {
+  const uint32_t size = reader->source.size(reader->source.context);
+  if (offset < kFirstPieceOffset || static_cast<uint64_t>(offset) + kLengthWordSize > size) {
+    return VolumeDamage::kRecordOutside;
+  }
+  if (!MoveTo(reader, offset, ReaderAt::kLengthWord)) return VolumeDamage::kReadFailed;
+  return VolumeDamage::kNone;
+}
+
 VolumeDamage OpenCatalogue(VolumeReader* reader, uint16_t count) {
   const uint32_t size = reader->source.size(reader->source.context);
   if (!CatalogueFits(reader->catalogueOffset, count, size)) return VolumeDamage::kCatalogueOutside;

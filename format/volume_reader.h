@@ -45,7 +45,7 @@ enum class VolumeDamage : uint8_t {
   kLengthWordCut,      // fewer than 2 bytes where a length word is due (nothing read: 32766)
   kLengthWord,         // a length word that is no marker and no block length (32766 too)
   kBlockCut,           // fewer than |L| + 4 bytes behind a block's length word
-  kRecordOutside,      // a record offset outside the volume's data
+  kRecordOutside,      // a record or length word offset outside the volume's data
   kCatalogueOutside,   // the catalogue's offset or count does not fit the volume
   kEntryCut,           // fewer than 152 bytes where a catalogue entry is due
   kEntryWithoutPiece,  // a catalogue entry with data but FirstRecordDisk 0
@@ -93,6 +93,12 @@ void ReadItem(VolumeReader* reader, VolumeItem* item, uint8_t* buffer);
 // kRecordOutside, or kReadFailed when the source cannot seek; else kNone and ReadItem
 // reads the record next.
 VolumeDamage SeekToRecord(VolumeReader* reader, int32_t offset);
+
+// Moves to the length word at offset (behind a record or a block that a scan found),
+// which must lie behind the header with a whole word before the end of the volume:
+// kRecordOutside, or kReadFailed when the source cannot seek; else kNone and ReadItem
+// reads the length word next.
+VolumeDamage SeekToLengthWord(VolumeReader* reader, uint32_t offset);
 
 // Moves to the catalogue of count entries at the header's CatalogueOffset (given by
 // ReadVolumeHeader) after checking that it fits the volume (CatalogueFits):

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "codec/codec.h"
 #include "format/data_block.h"
@@ -70,6 +71,48 @@ Bytes OneVolumeSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files
   written = written && PutCatalogue(&w.writer, count, ListEntry, list) &&
             RewriteHeader(&w.writer, &header);
   return written ? w.Written() : Bytes{};
+}
+
+std::vector<Bytes> SpannedSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files,
+                              int blocksPerVolume) {
+  int32_t total = 0;
+  for (const FileEntry& e : *list) total += e.Size;
+  const auto count = static_cast<uint16_t>(list->size());
+  std::vector<Bytes> volumes;
+  uint16_t disk = 1;
+  VolumeHeader header = Header(disk, count, total);
+  auto w = std::make_unique<Writing>();
+  BeginVolume(&w->writer, MemorySink(&w->memory), &header);
+  int blocks = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    FileEntry& entry = (*list)[i];
+    uint32_t start = w->writer.offset;
+    int32_t compressed = 0;
+    BeginFilePiece(&w->writer, &entry, disk);
+    for (size_t at = 0; at < files[i].size(); at += kBlockSize) {
+      if (blocks == blocksPerVolume) {
+        compressed += static_cast<int32_t>(w->writer.offset - start);
+        EndVolume(&w->writer);
+        volumes.push_back(w->Written());
+        std::vector<uint32_t> table = w->table;
+        w = std::make_unique<Writing>();
+        w->table = table;
+        header = Header(++disk, count, total);
+        BeginVolume(&w->writer, MemorySink(&w->memory), &header);
+        start = w->writer.offset;
+        ContinueFilePiece(&w->writer, entry);
+        blocks = 0;
+      }
+      w->PutData(files[i], at, std::min(at + kBlockSize, files[i].size()));
+      ++blocks;
+    }
+    EndFile(&w->writer);
+    entry.CompressedSize = compressed + static_cast<int32_t>(w->writer.offset - start);
+  }
+  PutCatalogue(&w->writer, count, ListEntry, list);
+  RewriteHeader(&w->writer, &header);
+  volumes.push_back(w->Written());
+  return volumes;
 }
 
 std::vector<Bytes> WorkedFiles() {

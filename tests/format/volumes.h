@@ -46,6 +46,12 @@ VolumeHeader Header(uint16_t number, uint16_t fileCount, int32_t totalSize);
 Bytes OneVolumeSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files,
                    uint32_t capacity = 1 << 20);
 
+// A set written across volumes as a backup writes it: each volume takes at most
+// blocksPerVolume blocks before it ends and the file goes on in the next; the catalogue
+// stands on the last. Every file must have at least one byte.
+std::vector<Bytes> SpannedSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files,
+                              int blocksPerVolume);
+
 // The two files of the worked example (abc seven times, 25 letters a) and their volume.
 std::vector<Bytes> WorkedFiles();
 Bytes WorkedVolume(std::vector<FileEntry>* list);

@@ -1,0 +1,291 @@
+#include "format/piece_map.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+namespace keepsake {
+
+SetIdentity IdentityOf(const VolumeHeader& header) {
+  return {header.SessionId, header.CreationDate, header.CreationTime, header.FileCount,
+          header.TotalSize};
+}
+
+static auto Tied(const SetIdentity& s) {
+  return std::make_tuple(s.sessionId, s.date.Year, s.date.Month, s.date.Day, s.time.Hour,
+                         s.time.Minute, s.time.Second, s.fileCount, s.totalSize);
+}
+
+bool operator<(const SetIdentity& a, const SetIdentity& b) { return Tied(a) < Tied(b); }
+
+RunTracker StartRuns(uint16_t volume) { return {volume, false, {}, {}}; }
+
+static BlockRun NewRun(uint16_t volume, uint32_t offset) {
+  BlockRun run{};
+  run.volume = volume;
+  run.offset = offset;
+  run.end = RunEnd::kLost;
+  run.shortSlot = -1;
+  return run;
+}
+
+static bool Close(RunTracker* tracker, RunEnd end) {
+  if (!tracker->isOpen) return false;
+  tracker->closed = tracker->open;
+  tracker->closed.end = end;
+  tracker->isOpen = false;
+  return true;
+}
+
+bool FeedRun(RunTracker* tracker, const ScanItem& item) {
+  switch (item.kind) {
+    case ScanKind::kRecord: {
+      bool closed = Close(tracker, RunEnd::kLost);
+      tracker->open = NewRun(tracker->volume, item.offset + kFileRecordSize);
+      tracker->open.fromRecord = true;
+      tracker->open.owner = KeyOf(item.record.Entry);
+      tracker->isOpen = true;
+      return closed;
+    }
+    case ScanKind::kBlock:
+    case ScanKind::kBadBlock: {
+      if (!tracker->isOpen) {
+        tracker->open = NewRun(tracker->volume, item.offset);
+        tracker->isOpen = true;
+      }
+      BlockRun& run = tracker->open;
+      const uint32_t slot = run.count++;
+      run.lastLength = item.kind == ScanKind::kBlock ? item.decoded : 0;
+      if (item.kind == ScanKind::kBadBlock) {
+        run.bad.push_back(slot);
+      } else if (item.decoded != kBlockSize && run.shortSlot < 0) {
+        run.shortSlot = slot;
+        run.shortLength = item.decoded;
+      }
+      return false;
+    }
+    case ScanKind::kEndOfFile:
+      return Close(tracker, RunEnd::kEndOfFile);
+    case ScanKind::kEndOfVolume:
+      return Close(tracker, RunEnd::kEndOfVolume);
+    case ScanKind::kLost:
+    case ScanKind::kCatalogue:
+    case ScanKind::kEnd:
+      return Close(tracker, RunEnd::kLost);
+  }
+  return false;
+}
+
+static KnownFile& Add(PieceMap* map, const FileEntry& entry, FileKey key) {
+  auto [at, fresh] = map->known.try_emplace(key);
+  if (fresh) {
+    at->second.file.key = key;
+    at->second.file.entry = entry;
+  }
+  return at->second;
+}
+
+static void Touch(SalvagedFile& file, uint16_t volume) {
+  if (std::find(file.disks.begin(), file.disks.end(), volume) == file.disks.end()) {
+    file.disks.push_back(volume);
+  }
+}
+
+void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record) {
+  KnownFile& known = Add(map, record.Entry, KeyOf(record.Entry));
+  known.file.recordFound = true;
+  Touch(known.file, volume);
+}
+
+void AddRun(PieceMap* map, const BlockRun& run) {
+  if (run.fromRecord || run.count > 0) map->runs.push_back(run);
+}
+
+void AddCatalogueEntry(PieceMap* map, const FileEntry& entry) {
+  map->hasCatalogue = true;
+  const void* end = std::memchr(entry.Path, 0, kPathSize);
+  if (end == nullptr || end == entry.Path || entry.Size < 0) return;
+  FileKey key = KeyOf(entry);
+  if (entry.FirstRecordDisk == 0) {
+    if (entry.Size != 0) return;
+    // Empty files without a piece share no position; each gets a key of its own.
+    key = {0, -static_cast<int32_t>(map->known.size()) - 1};
+  } else if (entry.FirstRecordOffset < static_cast<int32_t>(kFirstPieceOffset)) {
+    return;
+  }
+  KnownFile& known = Add(map, entry, key);
+  known.file.entry = entry;
+  known.file.inCatalogue = true;
+}
+
+// The file a run belongs to: its record's, or, behind lost bytes and with the catalogue,
+// the catalogued file whose first record stands last before it.
+static const FileKey* OwnerOf(const PieceMap& map, const BlockRun& run) {
+  if (run.fromRecord) return map.known.count(run.owner) != 0 ? &run.owner : nullptr;
+  if (!map.hasCatalogue) return nullptr;
+  auto at = map.known.upper_bound({run.volume, static_cast<int32_t>(run.offset)});
+  while (at != map.known.begin()) {
+    --at;
+    if (at->first.first == 0) break;
+    if (at->second.file.inCatalogue) return &at->first;
+  }
+  return nullptr;
+}
+
+static uint32_t GoodBlocks(const BlockRun& run) {
+  return run.count - static_cast<uint32_t>(run.bad.size());
+}
+
+namespace {
+
+// One file's slots while its runs are placed.
+struct Slots {
+  FileKey key;
+  uint64_t size;
+  int64_t n;
+  std::vector<int8_t> state;  // 1: a good block placed there
+  std::vector<bool> taken;
+};
+
+}  // namespace
+
+static bool Place(PieceMap* map, Slots& slots, const BlockRun& run, int64_t slot) {
+  const std::pair<uint16_t, uint32_t> where{run.volume, run.offset};
+  if (map->placed.count(where) != 0) return true;
+  const int64_t count = run.count;
+  if (slot < 0 || slot + count > slots.n) return false;
+  const auto lastLength = static_cast<uint16_t>(slots.size - static_cast<uint64_t>(slots.n - 1) * kBlockSize);
+  const bool reachesEnd = count > 0 && slot + count == slots.n;
+  if (run.shortSlot >= 0 &&
+      (run.shortSlot != count - 1 || !reachesEnd || run.shortLength != lastLength)) {
+    return false;
+  }
+  if (reachesEnd && run.lastLength != 0 && run.lastLength != lastLength) return false;
+  for (int64_t i = 0; i < count; ++i) {
+    if (slots.taken[static_cast<size_t>(slot + i)]) return false;
+  }
+  if (count == 0) return true;
+  for (int64_t i = 0; i < count; ++i) {
+    slots.taken[static_cast<size_t>(slot + i)] = true;
+    slots.state[static_cast<size_t>(slot + i)] = 1;
+  }
+  for (uint32_t bad : run.bad) slots.state[static_cast<size_t>(slot + bad)] = 0;
+  map->placed[where] = {slots.key, static_cast<uint32_t>(slot)};
+  return true;
+}
+
+// The runs of one file on each volume, in order.
+using ByVolume = std::map<uint16_t, std::vector<const BlockRun*>>;
+
+static bool Intact(const std::vector<const BlockRun*>& piece) {
+  return piece.size() == 1 && piece[0]->fromRecord && piece[0]->end != RunEnd::kLost;
+}
+
+static void PlaceForward(PieceMap* map, Slots& slots, const ByVolume& byVolume,
+                         const FileEntry& entry) {
+  int64_t cursor = 0;
+  for (uint32_t v = entry.FirstRecordDisk;; ++v) {
+    auto piece = byVolume.find(static_cast<uint16_t>(v));
+    if (piece == byVolume.end()) return;
+    const BlockRun& run = *piece->second.front();
+    const uint32_t begins =
+        (v == entry.FirstRecordDisk ? static_cast<uint32_t>(entry.FirstRecordOffset) : kFirstPieceOffset) +
+        kFileRecordSize;
+    if (!run.fromRecord || run.offset != begins || !Place(map, slots, run, cursor)) return;
+    if (!Intact(piece->second) || run.end != RunEnd::kEndOfVolume) return;
+    cursor += run.count;
+  }
+}
+
+static void PlaceBackward(PieceMap* map, Slots& slots, const ByVolume& byVolume,
+                          const FileEntry& entry) {
+  if (byVolume.empty()) return;
+  int64_t cursor = slots.n;
+  RunEnd wanted = RunEnd::kEndOfFile;
+  for (uint32_t v = byVolume.rbegin()->first; v >= entry.FirstRecordDisk && v > 0; --v) {
+    auto piece = byVolume.find(static_cast<uint16_t>(v));
+    if (piece == byVolume.end()) return;
+    const BlockRun& run = *piece->second.back();
+    if (run.end != wanted || !Place(map, slots, run, cursor - run.count)) return;
+    if (!Intact(piece->second)) return;
+    cursor -= run.count;
+    wanted = RunEnd::kEndOfVolume;
+  }
+}
+
+std::vector<ByteRange> RangesOf(const std::vector<int8_t>& slots, int8_t state, uint64_t size) {
+  std::vector<ByteRange> ranges;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i] != state) continue;
+    uint64_t from = i * uint64_t{kBlockSize};
+    uint64_t to = std::min<uint64_t>(from + kBlockSize, size);
+    if (!ranges.empty() && ranges.back().to == from) {
+      ranges.back().to = to;
+    } else {
+      ranges.push_back({from, to});
+    }
+  }
+  return ranges;
+}
+
+static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
+  SalvagedFile& file = known.file;
+  Slots slots{key, static_cast<uint64_t>(file.entry.Size), 0, {}, {}};
+  slots.n = static_cast<int64_t>((slots.size + kBlockSize - 1) / kBlockSize);
+  slots.state.assign(static_cast<size_t>(slots.n), 0);
+  slots.taken.assign(static_cast<size_t>(slots.n), false);
+  ByVolume byVolume;
+  for (size_t index : known.runs) {
+    const BlockRun& run = map->runs[index];
+    byVolume[run.volume].push_back(&run);
+  }
+  if (key.first != 0) {
+    PlaceForward(map, slots, byVolume, file.entry);
+    PlaceBackward(map, slots, byVolume, file.entry);
+  }
+  for (size_t index : known.runs) {
+    const BlockRun& run = map->runs[index];
+    if (map->placed.count({run.volume, run.offset}) == 0) map->unplaced += GoodBlocks(run);
+  }
+  file.good = RangesOf(slots.state, 1, slots.size);
+  file.missing = RangesOf(slots.state, 0, slots.size);
+  file.outcome = file.missing.empty() ? Salvage::kWhole
+                 : file.good.empty()  ? Salvage::kLost
+                                      : Salvage::kDamaged;
+  std::sort(file.disks.begin(), file.disks.end());
+}
+
+void SettlePieces(PieceMap* map) {
+  for (size_t i = 0; i < map->runs.size(); ++i) {
+    const BlockRun& run = map->runs[i];
+    const FileKey* owner = OwnerOf(*map, run);
+    if (owner == nullptr) {
+      map->unplaced += GoodBlocks(run);
+      continue;
+    }
+    KnownFile& known = map->known[*owner];
+    known.runs.push_back(i);
+    Touch(known.file, run.volume);
+  }
+  for (auto& [key, known] : map->known) {
+    std::sort(known.runs.begin(), known.runs.end(), [map](size_t a, size_t b) {
+      return std::make_pair(map->runs[a].volume, map->runs[a].offset) <
+             std::make_pair(map->runs[b].volume, map->runs[b].offset);
+    });
+    Judge(map, key, known);
+  }
+  // Files with a place first, in the order of their first records; empty files without
+  // one (the catalogue's last) after them.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& [key, known] : map->known) {
+      if ((key.first == 0) == (pass == 1)) map->files.push_back(known.file);
+    }
+  }
+}
+
+const Placement* PlacementOf(const PieceMap& map, uint16_t volume, uint32_t offset) {
+  auto at = map.placed.find({volume, offset});
+  return at == map.placed.end() ? nullptr : &at->second;
+}
+
+}  // namespace keepsake

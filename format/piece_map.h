@@ -1,0 +1,135 @@
+// piece_map.h: where the blocks that scans of a set's volumes found belong, file by file.
+//
+// A scan (volume_scan.h) gives each volume's items in order. RunTracker cuts them into runs:
+// blocks that stand one behind the other, so their order is known. A run begins behind a
+// FileRecord (it belongs to that record's file and starts the piece) or behind lost bytes
+// (it belongs to whatever file those bytes covered), and ends at a marker or at lost bytes.
+//
+// PieceMap gathers the runs, records and catalogue entries of one set and places runs in
+// their files. A file of Size bytes has n = ceil(Size / 16384) block slots, every block
+// 16384 bytes but the last. A run is placed
+//   - from the front: the piece that begins the file (on FirstRecordDisk) starts at slot 0,
+//     and each piece on the next disk follows on while every piece before it was read
+//     whole (one run from its record to its end-of-volume marker);
+//   - from the back: the piece that ends with the end-of-file marker ends at slot n - 1,
+//     and the pieces on the disks before it end where the later ones begin, as far as
+//     they were read whole.
+// A run behind lost bytes is given a file only with the catalogue, which names where every
+// file's first record stands: the file whose first record is the last one before the run.
+// Without it such a run may belong to a file whose record was lost, and is left unplaced.
+// A placement must fit: inside 0..n-1, every good block 16384 bytes long but the file's
+// last, which has the remainder; a run that does not fit is not placed. So no byte is ever
+// given a place that its checksum and its order do not vouch for.
+//
+// Memory: a record per file, a run per piece or bad spot, a list of bad slots.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "format/file_entry.h"
+#include "format/volume_header.h"
+#include "format/volume_scan.h"
+
+namespace keepsake {
+
+// What identifies a set: every volume of it carries the same.
+struct SetIdentity {
+  int32_t sessionId;
+  CreationDateParts date;  // the weekday is not compared
+  CreationTimeParts time;  // the hundredths are not compared
+  uint16_t fileCount;
+  int32_t totalSize;
+};
+
+SetIdentity IdentityOf(const VolumeHeader& header);
+bool operator<(const SetIdentity& a, const SetIdentity& b);
+
+// A file is known by where its first record stands: (FirstRecordDisk, FirstRecordOffset).
+using FileKey = std::pair<uint16_t, int32_t>;
+inline FileKey KeyOf(const FileEntry& entry) { return {entry.FirstRecordDisk, entry.FirstRecordOffset}; }
+
+enum class RunEnd : uint8_t { kEndOfFile, kEndOfVolume, kLost };
+
+struct BlockRun {
+  uint16_t volume;
+  uint32_t offset;       // where the run's first block stands (or would)
+  bool fromRecord;       // behind its piece's FileRecord, whose file is owner
+  FileKey owner;         // fromRecord only
+  RunEnd end;
+  uint32_t count;        // block slots, good and bad
+  std::vector<uint32_t> bad;  // slots within the run whose block did not decode
+  int64_t shortSlot;     // the first good block shorter than 16384, -1 when none
+  uint16_t shortLength;
+  uint16_t lastLength;   // decoded length of the run's last block; 0 when bad or none
+};
+
+// Cuts one volume's scan items into runs. FeedRun takes every item in order up to kEnd
+// and gives true when the item closed a run, which then stands in closed. While a run is
+// open, open is the run that a kBlock or kBadBlock just fed joined (its last slot).
+struct RunTracker {
+  uint16_t volume;
+  bool isOpen;
+  BlockRun open;
+  BlockRun closed;
+};
+
+RunTracker StartRuns(uint16_t volume);
+bool FeedRun(RunTracker* tracker, const ScanItem& item);
+
+enum class Salvage : uint8_t { kWhole, kDamaged, kLost };
+
+struct ByteRange {
+  uint64_t from, to;  // [from, to)
+};
+
+struct SalvagedFile {
+  FileKey key;
+  FileEntry entry;         // from a record, or from the catalogue
+  bool inCatalogue = false;
+  bool recordFound = false;
+  std::vector<uint16_t> disks;  // volumes where a record or run of it was found
+  Salvage outcome = Salvage::kLost;
+  std::vector<ByteRange> good, missing;
+};
+
+// Where a placed run goes: its file and its first slot.
+struct Placement {
+  FileKey file;
+  uint32_t slot;
+};
+
+struct KnownFile {
+  SalvagedFile file;
+  std::vector<size_t> runs;  // indexes into PieceMap::runs, in volume order
+};
+
+struct PieceMap {
+  bool hasCatalogue = false;
+  std::map<FileKey, KnownFile> known;
+  std::vector<BlockRun> runs;
+  std::map<std::pair<uint16_t, uint32_t>, Placement> placed;  // by (volume, run offset)
+  std::vector<SalvagedFile> files;  // after SettlePieces: by first record, each judged
+  uint64_t unplaced = 0;            // blocks found that no file could take
+};
+
+// A plausible record found on volume.
+void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record);
+// A run as RunTracker closed it; runs without a block that do not begin a piece are dropped.
+void AddRun(PieceMap* map, const BlockRun& run);
+// A catalogue entry of the set. An entry that names no plausible first record is ignored,
+// but for an empty file, which has no piece.
+void AddCatalogueEntry(PieceMap* map, const FileEntry& entry);
+
+// Places the runs and judges every file. Call once, after everything is added.
+void SettlePieces(PieceMap* map);
+
+// The placement of the run that starts at offset of volume; nullptr when it was not placed.
+const Placement* PlacementOf(const PieceMap& map, uint16_t volume, uint32_t offset);
+
+// Byte ranges [from, to) of a file of size bytes from the state of its slots (1 good).
+std::vector<ByteRange> RangesOf(const std::vector<int8_t>& slots, int8_t state, uint64_t size);
+
+}  // namespace keepsake

@@ -1,0 +1,182 @@
+// Pieces of a set spread over five volumes, some lost or damaged, placed back into their
+// files: which byte ranges each file gets back, and that the bytes placed are the file's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "format/memory_volume.h"
+#include "format/piece_map.h"
+#include "format/volume_scan.h"
+#include "tests/format/volumes.h"
+
+namespace keepsake::format_test {
+namespace {
+
+Bytes Noise(size_t n, uint32_t seed) {
+  Bytes bytes(n);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245 + 12345;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+// Two blocks a volume: 1 [A0 A1] 2 [A2 B0] 3 [B1 B2] 4 [B3 B4, C's record] 5 [C0, catalogue].
+struct Set {
+  std::vector<Bytes> files{Noise(40000, 1), Noise(70000, 2), Noise(100, 3)};
+  std::vector<FileEntry> list{Entry("A.BIN", 40000), Entry("B.BIN", 70000), Entry("C.BIN", 100)};
+  std::vector<Bytes> volumes = SpannedSet(&list, files, 2);
+};
+
+// Scans the volumes (nullptr: lost), places their pieces, and checks that every block
+// placed holds the original file's bytes at its offset.
+PieceMap Salvaged(const Set& set, const std::vector<const Bytes*>& volumes) {
+  PieceMap map;
+  struct Found {
+    uint16_t volume;
+    uint32_t runOffset, slot;
+    Bytes bytes;
+  };
+  std::vector<Found> blocks;
+  Bytes decoded(kBlockSize);
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    if (volumes[v] == nullptr) continue;
+    Bytes bytes = *volumes[v];
+    MemoryVolume memory{bytes.data(), static_cast<uint32_t>(bytes.size()),
+                        static_cast<uint32_t>(bytes.size()), 0};
+    auto scan = std::make_unique<VolumeScan>();
+    VolumeHeader header;
+    BeginScan(scan.get(), MemorySource(&memory), &header);
+    const auto number = static_cast<uint16_t>(v + 1);
+    scan->volumeNumber = number;
+    RunTracker runs = StartRuns(number);
+    ScanItem item;
+    do {
+      ScanNext(scan.get(), &item, decoded.data());
+      if (item.kind == ScanKind::kRecord) AddRecord(&map, number, item.record);
+      if (FeedRun(&runs, item)) AddRun(&map, runs.closed);
+      if (item.kind == ScanKind::kBlock)
+        blocks.push_back({number, runs.open.offset, runs.open.count - 1,
+                          Bytes(decoded.begin(), decoded.begin() + item.decoded)});
+    } while (item.kind != ScanKind::kEnd && item.kind != ScanKind::kCatalogue);
+    if (item.kind == ScanKind::kCatalogue && OpenCatalogue(&scan->reader, header.FileCount) == VolumeDamage::kNone) {
+      for (uint16_t i = 0; i < header.FileCount; ++i) {
+        FileEntry entry;
+        if (ReadCatalogueEntry(&scan->reader, &entry) == VolumeDamage::kNone) AddCatalogueEntry(&map, entry);
+      }
+    }
+  }
+  SettlePieces(&map);
+  for (const Found& found : blocks) {
+    const Placement* placed = PlacementOf(map, found.volume, found.runOffset);
+    if (placed == nullptr) continue;
+    for (size_t i = 0; i < set.list.size(); ++i) {
+      if (KeyOf(set.list[i]) != placed->file) continue;
+      const size_t at = (placed->slot + found.slot) * size_t{kBlockSize};
+      EXPECT_EQ(0, std::memcmp(found.bytes.data(), set.files[i].data() + at, found.bytes.size()))
+          << "volume " << found.volume << " run " << found.runOffset << " slot " << found.slot;
+    }
+  }
+  return map;
+}
+
+// A file's outcome as text: "whole", "lost", or "damaged 0-16384 32768-40000".
+std::string Outcome(const SalvagedFile& file) {
+  if (file.outcome == Salvage::kWhole) return "whole";
+  if (file.outcome == Salvage::kLost) return "lost";
+  std::string text = "damaged";
+  for (const ByteRange& r : file.good) text += " " + std::to_string(r.from) + "-" + std::to_string(r.to);
+  return text;
+}
+
+void Zero(Bytes* b, size_t from, size_t n) { std::memset(b->data() + from, 0, n); }
+
+TEST(PieceMap, FilesRebuiltFromWhatIsLeft) {
+  const Set set;
+  ASSERT_EQ(set.volumes.size(), 5u);
+  // Volume 3: header, B's continuation record, B1 at 294 (16390 bytes), B2 at 16684.
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<Bytes>*)> damage;
+    std::vector<int> lost;  // volume numbers
+    std::vector<std::string> outcomes;
+    bool catalogue = true;
+  };
+  const std::vector<Case> cases = {
+      {"all there", [](std::vector<Bytes>*) {}, {}, {"whole", "whole", "whole"}},
+      {"a middle disk lost", [](std::vector<Bytes>*) {}, {3},
+       {"whole", "damaged 0-16384 49152-70000", "whole"}},
+      {"two middle disks lost", [](std::vector<Bytes>*) {}, {2, 3},
+       {"damaged 0-32768", "damaged 49152-70000", "whole"}},
+      {"the last disk lost", [](std::vector<Bytes>*) {}, {5}, {"whole", "whole", "lost"}, false},
+      {"the first disk lost", [](std::vector<Bytes>*) {}, {1},
+       {"damaged 32768-40000", "whole", "whole"}},
+      {"4 KiB zeroed across B's continuation record and B1",
+       [](std::vector<Bytes>* v) { Zero(&(*v)[2], 294 - 100, 4096); }, {},
+       {"whole", "damaged 0-16384 32768-70000", "whole"}},
+      {"the same without the catalogue: B2 cannot be placed",
+       [](std::vector<Bytes>* v) { Zero(&(*v)[2], 294 - 100, 4096); }, {5},
+       {"whole", "damaged 0-16384 49152-70000", "lost"}, false},
+      {"B's continuation record on volume 3 zeroed",
+       [](std::vector<Bytes>* v) { Zero(&(*v)[2], 140, 154); }, {},
+       {"whole", "whole", "whole"}},
+      {"B2's length word zeroed: B2 is gone", [](std::vector<Bytes>* v) { Zero(&(*v)[2], 16684, 2); },
+       {}, {"whole", "damaged 0-32768 49152-70000", "whole"}},
+      {"volume 3 cut inside B2", [](std::vector<Bytes>* v) { (*v)[2].resize(16684 + 100); }, {},
+       {"whole", "damaged 0-32768 49152-70000", "whole"}},
+      {"a bad block in B3", [](std::vector<Bytes>* v) { (*v)[3][140 + 154 + 500] ^= 1; }, {},
+       {"whole", "damaged 0-49152 65536-70000", "whole"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Bytes> volumes = set.volumes;
+    c.damage(&volumes);
+    std::vector<const Bytes*> present;
+    for (size_t v = 0; v < volumes.size(); ++v) {
+      bool lost = std::find(c.lost.begin(), c.lost.end(), static_cast<int>(v + 1)) != c.lost.end();
+      present.push_back(lost ? nullptr : &volumes[v]);
+    }
+    PieceMap map = Salvaged(set, present);
+    EXPECT_EQ(map.hasCatalogue, c.catalogue) << c.name;
+    std::vector<std::string> outcomes;
+    for (const SalvagedFile& file : map.files) outcomes.push_back(Outcome(file));
+    EXPECT_EQ(outcomes, c.outcomes) << c.name;
+  }
+}
+
+TEST(PieceMap, MissingRangesComplementTheGoodOnes) {
+  std::vector<int8_t> slots{1, 0, 0, 1, 1};
+  const uint64_t size = 4 * 16384 + 10;
+  std::vector<ByteRange> good = RangesOf(slots, 1, size);
+  std::vector<ByteRange> missing = RangesOf(slots, 0, size);
+  ASSERT_EQ(good.size(), 2u);
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(good[0].to, 16384u);
+  EXPECT_EQ(missing[0].from, 16384u);
+  EXPECT_EQ(missing[0].to, 49152u);
+  EXPECT_EQ(good[1].from, 49152u);
+  EXPECT_EQ(good[1].to, size);
+}
+
+TEST(PieceMap, SetsToldApartByTheirIdentity) {
+  VolumeHeader a = Header(1, 3, 100);
+  VolumeHeader b = a;
+  b.VolumeNumber = 2;
+  b.CreationTime.Hundredths = 7;
+  b.CreationDate.Weekday = 2;
+  EXPECT_FALSE(IdentityOf(a) < IdentityOf(b) || IdentityOf(b) < IdentityOf(a));
+  for (auto change : std::vector<std::function<void(VolumeHeader*)>>{
+           [](VolumeHeader* h) { h->SessionId++; }, [](VolumeHeader* h) { h->FileCount++; },
+           [](VolumeHeader* h) { h->TotalSize++; }, [](VolumeHeader* h) { h->CreationTime.Second++; },
+           [](VolumeHeader* h) { h->CreationDate.Day++; }}) {
+    VolumeHeader other = a;
+    change(&other);
+    EXPECT_TRUE(IdentityOf(a) < IdentityOf(other) || IdentityOf(other) < IdentityOf(a));
+  }
+}
+
+}  // namespace
+}  // namespace keepsake::format_test

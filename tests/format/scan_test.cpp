@@ -1,0 +1,168 @@
+// The resynchronising scan over one volume damaged as disks fail: each case names what the
+// scan must give, item by item, and every block it calls good must hold the file's bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "format/memory_volume.h"
+#include "format/volume_scan.h"
+#include "tests/format/volumes.h"
+
+namespace keepsake::format_test {
+namespace {
+
+Bytes Noise(size_t n, uint32_t seed) {
+  Bytes bytes(n);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245 + 12345;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+// Three files of stored blocks (noise does not compress), so offsets are known: A of three
+// blocks, B of two, C of one short block.
+struct Set {
+  std::vector<Bytes> files{Noise(40000, 1), Noise(20000, 2), Noise(100, 3)};
+  std::vector<FileEntry> list{Entry("A.BIN", 40000), Entry("B.BIN", 20000), Entry("C.BIN", 100)};
+  Bytes volume = OneVolumeSet(&list, files);
+};
+
+// Item kinds as letters: R record, B good block, X bad block, E end of file, V end of volume,
+// L lost bytes, C catalogue; each good block checked against the file of the last record.
+std::string Scan(Bytes volume, const Set& set, uint16_t volumeNumber = 1) {
+  MemoryVolume memory{volume.data(), static_cast<uint32_t>(volume.size()),
+                      static_cast<uint32_t>(volume.size()), 0};
+  auto scan = std::make_unique<VolumeScan>();
+  VolumeHeader header;
+  BeginScan(scan.get(), MemorySource(&memory), &header);
+  scan->volumeNumber = volumeNumber;
+  Bytes decoded(kBlockSize);
+  std::string kinds;
+  const Bytes* file = nullptr;
+  size_t block = 0;
+  uint32_t last = 0;
+  for (;;) {
+    ScanItem item;
+    ScanNext(scan.get(), &item, decoded.data());
+    EXPECT_GE(item.offset, last);
+    EXPECT_LE(item.offset + item.size, volume.size());
+    last = item.offset;
+    switch (item.kind) {
+      case ScanKind::kRecord:
+        kinds += 'R';
+        for (size_t i = 0; i < set.list.size(); ++i)
+          if (std::strcmp(set.list[i].Path, item.record.Entry.Path) == 0) file = &set.files[i];
+        block = 0;
+        continue;
+      case ScanKind::kBlock: {
+        kinds += 'B';
+        // Blocks behind lost bytes are numbered from the one before; only those whose place
+        // is sure are compared, at the offset the byte count of the volume gives.
+        const uint32_t from = static_cast<uint32_t>(block * kBlockSize);
+        if (file != nullptr && kinds.find('L') == std::string::npos && from < file->size()) {
+          EXPECT_EQ(0, std::memcmp(decoded.data(), file->data() + from, item.decoded)) << kinds;
+        }
+        ++block;
+        continue;
+      }
+      case ScanKind::kBadBlock: kinds += 'X'; ++block; continue;
+      case ScanKind::kEndOfFile: kinds += 'E'; continue;
+      case ScanKind::kEndOfVolume: kinds += 'V'; continue;
+      case ScanKind::kLost: kinds += 'L'; continue;
+      case ScanKind::kCatalogue: kinds += 'C'; continue;
+      case ScanKind::kEnd: return kinds;
+    }
+  }
+}
+
+// The stored layout: A's record at 140, its blocks at 294, 16684 and 33074 (16390 bytes
+// each but the last, 2 + 7232 + 4), its end-of-file marker, B's record, and so on.
+constexpr uint32_t kA1 = 294 + 16390;
+constexpr uint32_t kA2 = kA1 + 16390;
+constexpr uint32_t kB = kA2 + 7238 + 2;
+
+void Zero(Bytes* b, size_t from, size_t n) { std::memset(b->data() + from, 0, n); }
+
+TEST(VolumeScan, ResynchronisesBehindEachKindOfDamage) {
+  const Set set;
+  ASSERT_FALSE(set.volume.empty());
+  struct Case {
+    const char* name;
+    std::function<void(Bytes*)> damage;
+    const char* kinds;
+    uint16_t volumeNumber = 1;
+  };
+  const std::vector<Case> cases = {
+      {"sound", [](Bytes*) {}, "RBBBERBBERBEC"},
+      {"a payload byte", [](Bytes* b) { (*b)[kA1 + 100] ^= 1; }, "RBXBERBBERBEC"},
+      {"a length word beyond a block", [](Bytes* b) { (*b)[kA1 + 1] = 0x50; }, "RBLBERBBERBEC"},
+      {"a length word read as an end of file", [](Bytes* b) { Zero(b, kA1, 2); },
+       "RBLBERBBERBEC"},
+      {"4 KiB zeroed across two blocks", [](Bytes* b) { Zero(b, kA1 - 2048, 4096); },
+       "RXLBERBBERBEC"},
+      {"a record zeroed", [](Bytes* b) { Zero(b, kB, 154); }, "RBBBLBBERBEC"},
+      {"a record of another place", [](Bytes* b) { (*b)[kB + 2 + 138] ^= 4; },
+       "RBBBLBBERBEC"},
+      {"cut inside a block", [](Bytes* b) { b->resize(kA2 + 100); }, "RBBL"},
+      {"cut behind a block", [](Bytes* b) { b->resize(kA2); }, "RBB"},
+      {"an end of volume in the middle", [](Bytes* b) { (*b)[kA1] = 0xFF, (*b)[kA1 + 1] = 0x7F; },
+       "RBLBERBBERBEC"},
+      // Without a sound header the catalogue's offset is not believed: the last end-of-file
+      // marker is followed by no record, so the scan passes over the catalogue as lost.
+      {"a damaged header", [](Bytes* b) { Zero(b, 0, 140); }, "RBBBERBBERBL", 0},
+      {"a damaged header and the wrong disk named", [](Bytes* b) { Zero(b, 0, 140); }, "LBBBLBBL", 2},
+  };
+  for (const Case& c : cases) {
+    Bytes volume = set.volume;
+    c.damage(&volume);
+    EXPECT_EQ(Scan(volume, set, c.volumeNumber), c.kinds) << c.name;
+  }
+}
+
+TEST(VolumeScan, NothingBeyondTheVolumeAndAlwaysAnEnd) {
+  const Set set;
+  for (size_t size : {size_t{0}, size_t{139}, size_t{140}, size_t{141}, size_t{293}}) {
+    Bytes volume(set.volume.begin(), set.volume.begin() + static_cast<std::ptrdiff_t>(size));
+    std::string kinds = Scan(volume, set);
+    EXPECT_TRUE(kinds.empty() || kinds == "L" || kinds == "R") << size << ": " << kinds;
+  }
+}
+
+TEST(VolumeScan, RecordsJudgedWhereTheyStand) {
+  FileRecord record{};
+  record.Entry = Entry("A.BIN", 5);
+  record.Entry.FirstRecordOffset = 400;
+  record.Entry.FirstRecordDisk = 3;
+  EXPECT_TRUE(IsPlausibleRecord(record, 400, 3));
+  EXPECT_TRUE(IsPlausibleRecord(record, 400, 0));
+  EXPECT_FALSE(IsPlausibleRecord(record, 402, 3));
+  EXPECT_FALSE(IsPlausibleRecord(record, 400, 2));
+  record.Continuation = kPieceContinues;
+  EXPECT_TRUE(IsPlausibleRecord(record, 140, 4));
+  EXPECT_FALSE(IsPlausibleRecord(record, 140, 3)) << "a continuation names an earlier disk";
+  EXPECT_FALSE(IsPlausibleRecord(record, 400, 4));
+  record.Continuation = kPieceBegins;
+  FileRecord bad = record;
+  bad.Entry.Path[0] = 0;
+  EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3)) << "no path";
+  bad = record;
+  std::memset(bad.Entry.Path, 'x', kPathSize);
+  EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3)) << "no terminator";
+  bad = record;
+  bad.Entry.CompressedSize = 7;
+  EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3)) << "records carry no compressed size";
+  bad = record;
+  bad.Entry.Attributes = 0x120;
+  EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3)) << "an attribute word not sign-extended";
+  bad = record;
+  bad.Entry.Size = -1;
+  EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3));
+}
+
+}  // namespace
+}  // namespace keepsake::format_test
