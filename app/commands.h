@@ -1,4 +1,4 @@
-// commands.h: the four commands and --version; each gives the program's exit status (0 done, 1 failed,
+// commands.h: the commands and --version; each gives the program's exit status (0 done, 1 failed,
 // cancelled or a file left unrestored).
 #pragma once
 
@@ -12,6 +12,7 @@ int BackupCommand(const Options& options);
 int ListCommand(const Options& options);
 int RestoreCommand(const Options& options);  // also verify (options.command)
 int VersionCommand();
+int SalvageCommand(const Options& options);
 
 // For the reading commands: the disk folder exists and the set's name is known (said why
 // not).

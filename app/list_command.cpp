@@ -10,6 +10,7 @@
 #include "app/progress.h"
 #include "app/session.h"
 #include "app/summary.h"
+#include "app/text_escape.h"
 #include "app/terminal.h"
 #include "keepsake.h"
 
@@ -75,7 +76,7 @@ void PrintTable(const std::string& name, host::Control& control, const Session& 
   for (const Entry& e : entries)
     std::printf("%13s  %-10s  %-8s  %-4s  %13s  %4d  %s\n", Grouped(e.size).c_str(),
                 e.date.c_str(), e.time.c_str(), Attributes(e.attributes).c_str(),
-                Grouped(e.compressed).c_str(), e.disk, e.path.c_str());
+                Grouped(e.compressed).c_str(), e.disk, Printable(e.path).c_str());
 }
 
 void PrintJsonString(const std::string& name, host::Control& control, const Session& session,

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
       case app::Command::Verify:
       case app::Command::Restore:
         return app::RestoreCommand(options);
+      case app::Command::Salvage:
+        return app::SalvageCommand(options);
     }
   } catch (const host::RuntimeError& error) {
     if (error.Number() == host::kErrLoadingLibrary)

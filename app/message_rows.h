@@ -124,8 +124,8 @@
     "{}: nur teilweise wiederhergestellt, der Lauf wurde unterbrochen") \
   X(InDisksFolder, "{}: left out, it lies in the folder the disks are written to", \
     "{}: ausgelassen, liegt im Ordner, auf den die Disketten geschrieben werden") \
-  X(UnknownCommand, "{} is not a command: use backup, list, verify or restore (keepsake --help)", \
-    "{} ist kein Befehl: backup, list, verify oder restore (keepsake --help)") \
+  X(UnknownCommand, "{} is not a command: use backup, list, verify, restore or salvage (keepsake --help)", \
+    "{} ist kein Befehl: backup, list, verify, restore oder salvage (keepsake --help)") \
   X(SymbolicLink, "a symbolic link", \
     "eine symbolische Verknüpfung") \
   X(SkippedPath, "{}: skipped, {}", \
@@ -150,8 +150,8 @@
     "{} (siehe keepsake {}--help)") \
   X(HelpTitle, "keepsake: back up files onto disks, list, verify and restore backup sets", \
     "keepsake: Dateien auf Disketten sichern, Backup-Sätze auflisten, prüfen und wiederherstellen") \
-  X(HelpFooter, "Commands:\n" "  keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN]\n" "                   [--files-from FILE] [--dry-run] [options] PATH...\n" "  keepsake list    --disks DIR [--json]\n" "  keepsake verify  --disks DIR [-v] [--json]\n" "  keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PATH...]\n" "--images DIR (floppy images) or --drive LETTER=FOLDER may stand for --disks DIR\n" "everywhere. 'keepsake COMMAND --help' describes each command's options, man keepsake\n" "all of them.\n\n" "Exit status: 0 done; 1 failed, cancelled, a path that a backup skipped, or a file left\n" "unrestored; 2 usage error.", \
-    "Befehle:\n" "  keepsake backup  --disks ORDNER [--disk-size GRÖSSE] [--exclude MUSTER]\n" "                   [--files-from DATEI] [--dry-run] [Optionen] PFAD...\n" "  keepsake list    --disks ORDNER [--json]\n" "  keepsake verify  --disks ORDNER [-v] [--json]\n" "  keepsake restore --disks ORDNER [--to ORDNER] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PFAD...]\n" "--images ORDNER (Diskettenabbilder) oder --drive BUCHSTABE=ORDNER kann überall für\n" "--disks ORDNER stehen. 'keepsake BEFEHL --help' beschreibt die Optionen eines Befehls,\n" "man keepsake alle.\n\n" "Exit-Status: 0 fertig; 1 fehlgeschlagen, abgebrochen, ein beim Backup übersprungener Pfad\n" "oder eine nicht wiederhergestellte Datei; 2 Aufruffehler.") \
+  X(HelpFooter, "Commands:\n" "  keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN]\n" "                   [--files-from FILE] [--dry-run] [options] PATH...\n" "  keepsake list    --disks DIR [--json]\n" "  keepsake verify  --disks DIR [-v] [--json]\n" "  keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PATH...]\n" "  keepsake salvage (--disks DIR | FILE...) --to DIR [--report FILE] [--json]\n" "--images DIR (floppy images) or --drive LETTER=FOLDER may stand for --disks DIR\n" "everywhere. 'keepsake COMMAND --help' describes each command's options, man keepsake\n" "all of them.\n\n" "Exit status: 0 done; 1 failed, cancelled, a path that a backup skipped, or a file left\n" "unrestored; 2 usage error.", \
+    "Befehle:\n" "  keepsake backup  --disks ORDNER [--disk-size GRÖSSE] [--exclude MUSTER]\n" "                   [--files-from DATEI] [--dry-run] [Optionen] PFAD...\n" "  keepsake list    --disks ORDNER [--json]\n" "  keepsake verify  --disks ORDNER [-v] [--json]\n" "  keepsake restore --disks ORDNER [--to ORDNER] [--overwrite | --no-overwrite]\n" "                   [--ignore-timestamp] [-v] [--json] [PFAD...]\n" "  keepsake salvage (--disks ORDNER | DATEI...) --to ORDNER [--report DATEI] [--json]\n" "--images ORDNER (Diskettenabbilder) oder --drive BUCHSTABE=ORDNER kann überall für\n" "--disks ORDNER stehen. 'keepsake BEFEHL --help' beschreibt die Optionen eines Befehls,\n" "man keepsake alle.\n\n" "Exit-Status: 0 fertig; 1 fehlgeschlagen, abgebrochen, ein beim Backup übersprungener Pfad\n" "oder eine nicht wiederhergestellte Datei; 2 Aufruffehler.") \
   X(HelpHelp, "show this help and end", \
     "diese Hilfe zeigen und enden") \
   X(HelpVersion, "show the version of the command and of the control", \
@@ -221,5 +221,63 @@
   X(ImagesFloppyOnly, "--images: a disk image is a floppy of 360K, 720K, 1.2M, 1.44M or 2.88M", \
     "--images: ein Diskettenabbild ist eine Diskette von 360K, 720K, 1.2M, 1.44M oder 2.88M") \
   X(ImageNotWritten, "{}: the disk image cannot be written", \
-    "{}: das Diskettenabbild kann nicht geschrieben werden")
+    "{}: das Diskettenabbild kann nicht geschrieben werden") \
+  X(SalvageSet, "set {}: made {} {}, {} files, {} bytes (session {})", \
+    "Satz {}: erstellt {} {}, {} Dateien, {} Bytes (Sitzung {})") \
+  X(SalvageDisks, "disks found: {}; missing: {}", \
+    "Disketten gefunden: {}; fehlend: {}") \
+  X(SalvageNone, "none", \
+    "keine") \
+  X(SalvageNoCatalogue, "the last disk, with the catalogue, was not found: a file is known only by a record " "on the disks found, and later disks may be missing too", \
+    "die letzte Diskette mit dem Katalog wurde nicht gefunden: eine Datei ist nur durch einen Eintrag " "auf den gefundenen Disketten bekannt, und spätere Disketten können auch fehlen") \
+  X(SalvageHeader, "{}: damaged header, read as disk {}", \
+    "{}: beschädigter Kopf, gelesen als Diskette {}") \
+  X(SalvageDuplicate, "{}: a second volume for disk {}, not read", \
+    "{}: ein zweites Volume für Diskette {}, nicht gelesen") \
+  X(SalvageUnreadable, "disk {}: {} bytes unreadable from byte {}", \
+    "Diskette {}: {} Bytes unlesbar ab Byte {}") \
+  X(SalvageStray, "{}: not a volume of any set found", \
+    "{}: kein Volume eines gefundenen Satzes") \
+  X(SalvageWhole, "whole", \
+    "ganz") \
+  X(SalvageDamaged, "damaged", \
+    "beschädigt") \
+  X(SalvageLost, "lost", \
+    "verloren") \
+  X(SalvageGood, "good {}", \
+    "gut {}") \
+  X(SalvageMissingBytes, "missing {}", \
+    "fehlt {}") \
+  X(SalvageOnDisks, "disks {}", \
+    "Disketten {}") \
+  X(SalvageInto, "into {}", \
+    "nach {}") \
+  X(SalvageTotals, "salvaged {} files: {} whole, {} damaged, {} lost", \
+    "{} Dateien geborgen: {} ganz, {} beschädigt, {} verloren") \
+  X(SalvageNoVolumes, "no backup volumes among the files given", \
+    "keine Backup-Volumes unter den angegebenen Dateien") \
+  X(SalvageNeedInput, "salvage needs --disks DIR or volume files", \
+    "salvage braucht --disks DIR oder Volume-Dateien") \
+  X(SalvageOutside, "its stored path would land outside the folder", \
+    "der gespeicherte Pfad läge außerhalb des Ordners") \
+  X(SalvageNoFolder, "cannot make its folder {}", \
+    "der Ordner {} kann nicht angelegt werden") \
+  X(SalvageExists, "exists, not overwritten (use --overwrite)", \
+    "existiert, nicht überschrieben (--overwrite angeben)") \
+  X(SalvageNotWritten, "cannot be written", \
+    "kann nicht geschrieben werden") \
+  X(HelpSalvage, "save every file and every good block from damaged, incomplete or unordered disks", \
+    "jede Datei und jeden guten Block von beschädigten, unvollständigen oder ungeordneten Disketten retten") \
+  X(HelpSalvageDisks, "a folder of volumes of any names, in any order, also in folders of their own (DIR/disk1, ...)", \
+    "ein Ordner mit Volumes beliebiger Namen in beliebiger Reihenfolge, auch in eigenen Ordnern (ORDNER/disk1, ...)") \
+  X(HelpSalvageFiles, "volume files, in any order, of any names", \
+    "Volume-Dateien in beliebiger Reihenfolge, mit beliebigen Namen") \
+  X(HelpSalvageTo, "folder to save into", \
+    "Ordner, in den gerettet wird") \
+  X(HelpReport, "write the report to FILE instead of standard output", \
+    "den Bericht in DATEI statt auf die Standardausgabe schreiben") \
+  X(HelpSalvageJson, "the report as JSON", \
+    "der Bericht als JSON") \
+  X(HelpSalvageQuiet, "no report on standard output", \
+    "kein Bericht auf der Standardausgabe")
 // clang-format on

@@ -64,7 +64,11 @@ bool PlainName(const std::string& name) {
 // Checks that need the language chosen; the exit status or nothing.
 std::optional<int> Validate(Options& options, const Raw& raw) {
   DiskOptions& disks = options.disks;
-  if (raw.disks.empty() && raw.drive.empty() && raw.images.empty()) {
+  if (options.command == Command::Salvage && raw.disks.empty() && options.paths.empty()) {
+    SayError(Text(Msg::SalvageNeedInput));
+    return 2;
+  }
+  if (options.command != Command::Salvage && raw.disks.empty() && raw.drive.empty() && raw.images.empty()) {
     SayError(Text(Msg::NeedDisks));
     return 2;
   }
@@ -187,6 +191,18 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   restore->add_flag("--ignore-timestamp", options.ignoreTimestamp, Text(Msg::HelpIgnoreTimestamp));
   AddReportOptions(restore, options, Msg::HelpVerboseRestored);
   restore->add_option("PATH", options.paths, Text(Msg::HelpRestorePaths))->type_name("PATH");
+
+  CLI::App* salvage = cli.add_subcommand("salvage", Text(Msg::HelpSalvage));
+  salvage->add_option("--disks", raw.disks, Text(Msg::HelpSalvageDisks))->type_name("DIR");
+  salvage->add_option("FILE", options.paths, Text(Msg::HelpSalvageFiles))->type_name("FILE");
+  salvage->add_option("--to", options.to, Text(Msg::HelpSalvageTo))->required()->type_name("DIR");
+  salvage->add_option("--report", options.report, Text(Msg::HelpReport))->type_name("FILE");
+  salvage->add_flag("--json", options.json, Text(Msg::HelpSalvageJson));
+  salvage->add_flag("--overwrite", options.overwrite, Text(Msg::HelpOverwrite));
+  salvage->add_option("--lang", raw.lang, Text(Msg::HelpLang))
+      ->type_name("en|de")
+      ->check(CLI::IsMember({"en", "de"}));
+  salvage->add_flag("-q,--quiet", options.quiet, Text(Msg::HelpSalvageQuiet));
   LabelCommands(cli);
 
   // The version alone needs no command.
@@ -218,6 +234,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   if (list->parsed()) options.command = Command::List;
   if (verify->parsed()) options.command = Command::Verify;
   if (restore->parsed()) options.command = Command::Restore;
+  if (salvage->parsed()) options.command = Command::Salvage;
   options.language = raw.lang == "de" ? Language::German : Language::English;
   SetLanguage(options.language);
   return Validate(options, raw);

@@ -6,6 +6,7 @@
 //   keepsake verify  --disks DIR [-v] [--json]
 //   keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]
 //                    [--ignore-timestamp] [-v] [--json] [PATH...]
+//   keepsake salvage (--disks DIR | FILE...) --to DIR [--report FILE] [--json] [--overwrite]
 //
 // Every command takes --images DIR (list, verify and restore also image files) or
 // --drive L=FOLDER instead of --disks, and --lang, --message-boxes, --quiet; keepsake
@@ -20,7 +21,7 @@
 
 namespace app {
 
-enum class Command { Backup, List, Verify, Restore, Version };
+enum class Command { Backup, List, Verify, Restore, Salvage, Version };
 
 enum class Language { English = 0, German = 1 };
 
@@ -56,6 +57,7 @@ struct Options {
   bool null = false;                  // the list's paths end with NUL, not a newline
   bool verbose = false;               // each file as it is stored, restored or verified
   bool dryRun = false;                // a backup onto scratch disks, thrown away
+  std::string report;  // salvage: where the report goes; standard output when empty
 };
 
 // Fills options from the command line; returns the exit status to end with, or nothing

@@ -6,25 +6,9 @@
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/terminal.h"
+#include "app/text_escape.h"
 
 namespace app {
-namespace {
-
-// The length of the well-formed UTF-8 sequence at text[at]; 0 when there is none.
-size_t Utf8Length(const std::string& text, size_t at) {
-  unsigned char lead = static_cast<unsigned char>(text[at]);
-  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (lead >= 0xF5 || at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-  unsigned char second = length > 1 ? static_cast<unsigned char>(text[at + 1]) : 0;
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
-    return 0;  // overlong, a surrogate, or beyond U+10FFFF
-  return length;
-}
-
-}  // namespace
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";

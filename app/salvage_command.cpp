@@ -1,0 +1,213 @@
+// keepsake salvage: every byte that can be saved from damaged, incomplete or unordered
+// disks. The one command that reads volumes below the host, with the format's scan: each
+// set's volumes are read twice, once to find where every block belongs (PieceMap) and
+// once to write the blocks placed; memory holds a few blocks and the file table.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/messages.h"
+#include "app/salvage_output.h"
+#include "app/salvage_report.h"
+#include "app/salvage_sets.h"
+#include "app/terminal.h"
+#include "app/text_escape.h"
+#include "app/volume_file.h"
+#include "format/volume_scan.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+using keepsake::ScanItem;
+using keepsake::ScanKind;
+
+// Called for each item of a volume's scan, with the run tracker fed; false stops the scan.
+template <typename OnItem>
+bool ScanVolume(keepsake::VolumeScan* scan, uint16_t number, const FoundVolume& found,
+                std::vector<uint8_t>& decoded, OnItem onItem) {
+  VolumeFile file(found.file);
+  if (!file.Open()) return true;
+  keepsake::VolumeHeader header;
+  keepsake::BeginScan(scan, file.Source(), &header);
+  scan->volumeNumber = number;
+  keepsake::RunTracker runs = keepsake::StartRuns(number);
+  ScanItem item;
+  do {
+    if (Interrupted()) return false;
+    keepsake::ScanNext(scan, &item, decoded.data());
+    bool closed = keepsake::FeedRun(&runs, item);
+    onItem(item, runs, closed, header);
+  } while (item.kind != ScanKind::kEnd && item.kind != ScanKind::kCatalogue);
+  return true;
+}
+
+class SetSalvage {
+ public:
+  SetSalvage(const FoundSet& set, const std::string& folder, const Options& options)
+      : set_(set), output_(folder, options.overwrite), scan_(std::make_unique<keepsake::VolumeScan>()),
+        decoded_(keepsake::kBlockSize) {
+    outcome_.set = &set;
+    outcome_.folder = folder;
+  }
+
+  // False when interrupted.
+  bool Run() {
+    for (const auto& [number, volume] : set_.volumes)
+      if (!Find(number, volume)) return false;
+    keepsake::SettlePieces(&map_);
+    outcome_.catalogue = map_.hasCatalogue;
+    uint16_t last = catalogueDisk_ != 0 ? catalogueDisk_ : set_.volumes.empty() ? 0 : set_.volumes.rbegin()->first;
+    for (uint16_t disk = 1; disk < last; ++disk)
+      if (set_.volumes.count(disk) == 0) outcome_.missing.push_back(disk);
+    Prepare();
+    for (const auto& [number, volume] : set_.volumes)
+      if (!Write(number, volume)) return false;
+    Finish();
+    return true;
+  }
+
+  SetOutcome& Outcome() { return outcome_; }
+
+ private:
+  // The first reading: records, runs, unreadable stretches and the catalogue.
+  bool Find(uint16_t number, const FoundVolume& volume) {
+    return ScanVolume(scan_.get(), number, volume, decoded_,
+                      [&](const ScanItem& item, keepsake::RunTracker& runs, bool closed,
+                          const keepsake::VolumeHeader& header) {
+      if (item.kind == ScanKind::kRecord) keepsake::AddRecord(&map_, number, item.record);
+      if (item.kind == ScanKind::kLost) outcome_.unreadable.push_back({number, item.offset, item.size});
+      if (closed) keepsake::AddRun(&map_, runs.closed);
+      if (item.kind == ScanKind::kCatalogue && !map_.hasCatalogue) ReadCatalogue(number, header);
+    });
+  }
+
+  void ReadCatalogue(uint16_t number, const keepsake::VolumeHeader& header) {
+    if (keepsake::OpenCatalogue(&scan_->reader, header.FileCount) != keepsake::VolumeDamage::kNone) return;
+    catalogueDisk_ = number;
+    for (uint16_t i = 0; i < header.FileCount; ++i) {
+      keepsake::FileEntry entry;
+      keepsake::VolumeDamage damage = keepsake::ReadCatalogueEntry(&scan_->reader, &entry);
+      if (damage == keepsake::VolumeDamage::kNone) keepsake::AddCatalogueEntry(&map_, entry);
+      else if (damage != keepsake::VolumeDamage::kEntryWithoutPiece) break;
+    }
+  }
+
+  void Prepare() {
+    for (const keepsake::SalvagedFile& file : map_.files) {
+      FileOutcome outcome{file, "", ""};
+      if (file.outcome != keepsake::Salvage::kLost) {
+        std::string shown;
+        Ready ready = output_.Prepare(file.key, file.entry.Path, file.outcome == keepsake::Salvage::kWhole, &shown);
+        if (ready == Ready::kReady) outcome.restoredAs = shown;
+        else if (ready == Ready::kOutside) outcome.problem = Text(Msg::SalvageOutside);
+        else if (ready == Ready::kNoFolder) outcome.problem = Fill(Msg::SalvageNoFolder, {shown});
+        else outcome.problem = Text(Msg::SalvageExists);
+        if (!outcome.problem.empty())
+          SayWarning(Printable(file.entry.Path) + ": " + outcome.problem);
+      }
+      outcome_.files.push_back(outcome);
+    }
+  }
+
+  // The second reading: each block placed goes to its file at its offset.
+  bool Write(uint16_t number, const FoundVolume& volume) {
+    return ScanVolume(scan_.get(), number, volume, decoded_,
+                      [&](const ScanItem& item, keepsake::RunTracker& runs, bool, const keepsake::VolumeHeader&) {
+      if (item.kind != ScanKind::kBlock) return;
+      const keepsake::Placement* placed = keepsake::PlacementOf(map_, number, runs.open.offset);
+      if (placed == nullptr) return;
+      uint64_t offset = (placed->slot + uint64_t{runs.open.count} - 1) * keepsake::kBlockSize;
+      if (!output_.Write(placed->file, offset, decoded_.data(), item.decoded)) failed_.push_back(placed->file);
+    });
+  }
+
+  void Finish() {
+    for (FileOutcome& file : outcome_.files) {
+      if (file.restoredAs.empty()) continue;
+      bool whole = file.file.outcome == keepsake::Salvage::kWhole;
+      bool wrote = std::find(failed_.begin(), failed_.end(), file.file.key) == failed_.end();
+      if (!output_.Finish(file.file.key, file.file.entry, whole) || !wrote) {
+        file.problem = Text(Msg::SalvageNotWritten);
+        SayError(Printable(file.restoredAs) + ": " + file.problem);
+        file.restoredAs.clear();
+      }
+    }
+  }
+
+  const FoundSet& set_;
+  SalvageOutput output_;
+  std::unique_ptr<keepsake::VolumeScan> scan_;
+  std::vector<uint8_t> decoded_;
+  keepsake::PieceMap map_;
+  uint16_t catalogueDisk_ = 0;
+  std::vector<keepsake::FileKey> failed_;
+  SetOutcome outcome_;
+};
+
+// A set's own folder when several sets are salvaged at once: NAME-DATE-TIME-SESSION.
+std::string SetFolder(const FoundSet& set) {
+  char stamp[64];
+  const keepsake::SetIdentity& id = set.identity;
+  std::snprintf(stamp, sizeof stamp, "-%04u%02u%02u-%02u%02u%02u-%d", id.date.Year, id.date.Month, id.date.Day,
+                id.time.Hour, id.time.Minute, id.time.Second, id.sessionId);
+  return set.name + stamp;
+}
+
+}  // namespace
+
+int SalvageCommand(const Options& options) {
+  std::vector<std::string> files = options.paths;
+  if (!options.disks.pile.empty()) {
+    if (!fs::is_directory(options.disks.pile)) {
+      SayError(Fill(Msg::NoFolder, {options.disks.pile}));
+      return 1;
+    }
+    std::vector<std::string> under = FilesUnder(options.disks.pile);
+    files.insert(files.end(), under.begin(), under.end());
+  }
+  std::error_code error;
+  fs::create_directories(options.to, error);
+  if (!fs::is_directory(options.to)) {
+    SayError(Fill(Msg::NoFolder, {options.to}));
+    return 1;
+  }
+  std::string root = fs::absolute(options.to, error).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+
+  Gathered gathered = GatherSets(files);
+  if (gathered.sets.empty()) SayError(Text(Msg::SalvageNoVolumes));
+  SalvageReport report;
+  report.strays = &gathered.strays;
+  std::vector<std::unique_ptr<SetSalvage>> salvages;
+  for (const FoundSet& set : gathered.sets) {
+    std::string folder = gathered.sets.size() == 1 ? root : root + "/" + SetFolder(set);
+    fs::create_directories(folder, error);
+    salvages.push_back(std::make_unique<SetSalvage>(set, folder, options));
+    if (!salvages.back()->Run()) {
+      SayError(Text(Msg::Interrupted));
+      return 1;
+    }
+    report.sets.push_back(salvages.back()->Outcome());
+  }
+
+  FILE* out = stdout;
+  if (!options.report.empty() && (out = std::fopen(options.report.c_str(), "w")) == nullptr) {
+    SayError(Printable(options.report) + ": " + Text(Msg::SalvageNotWritten));
+    out = stdout;
+  }
+  if (options.json)
+    PrintSalvageJson(report, out);
+  else if (!options.quiet || out != stdout)
+    PrintSalvageText(report, out);
+  if (out != stdout) std::fclose(out);
+  return SalvageStatus(report);
+}
+
+}  // namespace app

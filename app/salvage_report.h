@@ -1,0 +1,62 @@
+// salvage_report.h: what salvage found and gave back, as text or as JSON.
+//
+// Text: per set a line of its identity, the disks found and missing, each damaged header,
+// duplicate and stretch of unreadable bytes, then a line per file: whole, damaged (its
+// good and missing byte ranges, first to last byte) or lost, with the disks it was found
+// on; strays after the sets; a last line of counts. Stored paths and file names are shown
+// with every control character and stray byte escaped (\xHH), so that no set can send
+// escape sequences to the terminal.
+//
+// JSON: {"sets": [{"name", "sessionId", "date", "time", "fileCount", "totalSize",
+// "catalogue", "disks": [{"number", "file", "header"}], "missing", "duplicates",
+// "unreadable": [{"disk", "offset", "length"}], "folder", "files": [{"path", "size",
+// "outcome", "restoredAs", "problem", "disks", "good", "missing": [{"offset", "length"}]}]}],
+// "strays", "whole", "damaged", "lost", "status"}.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/salvage_sets.h"
+#include "format/piece_map.h"
+
+namespace app {
+
+struct Unreadable {
+  uint16_t disk;
+  uint64_t offset, length;
+};
+
+struct FileOutcome {
+  keepsake::SalvagedFile file;
+  std::string restoredAs;  // relative to the set's folder; empty when nothing was written
+  std::string problem;     // why it was not written, in words; empty when it was
+};
+
+struct SetOutcome {
+  const FoundSet* set = nullptr;
+  std::string folder;
+  bool catalogue = false;
+  std::vector<uint16_t> missing;
+  std::vector<Unreadable> unreadable;
+  std::vector<FileOutcome> files;
+};
+
+struct SalvageReport {
+  std::vector<SetOutcome> sets;
+  const std::vector<FoundVolume>* strays = nullptr;
+};
+
+// Exit status: 0 only when every set is complete (its catalogue found, no disk missing),
+// every file of it was written whole, and no file was a stray.
+int SalvageStatus(const SalvageReport& report);
+
+void PrintSalvageText(const SalvageReport& report, FILE* out);
+void PrintSalvageJson(const SalvageReport& report, FILE* out);
+
+// text with control characters and bytes that begin no well-formed UTF-8 sequence as \xHH.
+std::string Printable(const std::string& text);
+
+}  // namespace app

@@ -1,0 +1,47 @@
+// salvage_sets.h: the volume files that salvage is given, sorted into backup sets.
+//
+// Files come as given, or as every regular file under --disks DIR (a pile of diskN
+// folders or a flat folder, any names). A file whose header is sound joins the set of its
+// identity (SessionId, creation date and time, FileCount, TotalSize) as the volume its
+// header names; a second volume of the same number is a duplicate and is not read. A file
+// whose header is damaged is taken as the disk that its first plausible first record names
+// (else its name's extension, as in NAME.003), and joins the one set that lacks that disk;
+// otherwise it is a stray, as is a file that holds no volume at all.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "format/header_check.h"
+#include "format/piece_map.h"
+#include "format/volume_header.h"
+
+namespace app {
+
+struct FoundVolume {
+  std::string file;
+  keepsake::VolumeHeader header{};
+  keepsake::HeaderVerdict verdict = keepsake::HeaderVerdict::kSound;
+  uint16_t number = 0;  // 0 when it could not be told
+};
+
+struct FoundSet {
+  keepsake::SetIdentity identity{};
+  std::string name;  // the first volume file's name without its extension
+  std::map<uint16_t, FoundVolume> volumes;
+  std::vector<FoundVolume> duplicates;
+};
+
+struct Gathered {
+  std::vector<FoundSet> sets;       // in order of identity
+  std::vector<FoundVolume> strays;  // in no set
+};
+
+// Every regular file under folder (sorted; links to folders are not followed).
+std::vector<std::string> FilesUnder(const std::string& folder);
+
+Gathered GatherSets(const std::vector<std::string>& files);
+
+}  // namespace app
