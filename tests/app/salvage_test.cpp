@@ -1,0 +1,310 @@
+// keepsake salvage on a real five-disk set, damaged as disks fail: lost, shuffled,
+// renamed, mixed with another set, zeroed, cut off, a header gone. Every whole file must
+// equal its original byte for byte, every .damaged file must hold the original's bytes in
+// the ranges the report calls good and zeros elsewhere, and the report's ranges must be
+// the ones the damage leaves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/application.h"
+#include "platform/machine.h"
+#include "program.h"
+
+namespace fs = std::filesystem;
+using apptest::Contains;
+using apptest::Keepsake;
+using apptest::ReadFile;
+using apptest::TempFolder;
+using apptest::WriteFile;
+
+namespace {
+
+std::string Noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+std::string Text(size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) text += "line " + std::to_string(i) + " of a letter\n";
+  return text.substr(0, size);
+}
+
+// On 64K disks a volume takes two stored blocks: disk 1 holds first.txt and big.bin's
+// blocks 0 and 1, disks 2 to 4 its blocks 2 to 7 (behind a continuation record at 140,
+// the blocks at 294 and 16684), disk 5 its blocks 8 and 9, last.txt, ro.txt and the
+// catalogue; zz-empty has no piece.
+class Salvage : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    set_ = new TempFolder;
+    files_ = {{"first.txt", Text(30000)}, {"big.bin", Noise(150000, 3)}, {"last.txt", Text(20000)},
+              {"ro.txt", "read only\n"}, {"zz-empty", ""}};
+    for (const auto& [name, bytes] : files_) WriteFile(*set_ / ("src/" + name), bytes);
+    fs::permissions(*set_ / "src/ro.txt", fs::perms::owner_write, fs::perm_options::remove);
+    apptest::Outcome backup = Keepsake({"backup", "--disks", "../pile", "--disk-size", "64K", "first.txt",
+                                        "big.bin", "last.txt", "ro.txt", "zz-empty"}, *set_ / "src");
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    ASSERT_TRUE(fs::exists(*set_ / "pile/disk5/BACKUP.005")) << "the layout above has changed";
+    WriteFile(*set_ / "other/note.txt", "another set");
+    ASSERT_EQ(Keepsake({"backup", "--disks", "../pile2", "note.txt"}, *set_ / "other").status, 0);
+  }
+  static void TearDownTestSuite() { delete set_; }
+
+  static std::string Volume(int disk) {
+    return *set_ / ("pile/disk" + std::to_string(disk) + "/BACKUP.00" + std::to_string(disk));
+  }
+
+  static TempFolder* set_;
+  static std::map<std::string, std::string> files_;
+};
+
+TempFolder* Salvage::set_ = nullptr;
+std::map<std::string, std::string> Salvage::files_;
+
+struct Reported {
+  std::string outcome;
+  std::string good;  // "0-65536 98304-150000": offset and end of each good range
+};
+
+// The files of the report's JSON (one line each), by path.
+std::map<std::string, Reported> FilesOf(const std::string& json) {
+  std::map<std::string, Reported> files;
+  static const std::regex line(R"re(\{"path": "([^"]*)", "size": \d+, "outcome": "(\w+)".*"good": \[([^\]]*)\])re");
+  static const std::regex range(R"re("offset": (\d+), "length": (\d+))re");
+  for (std::sregex_iterator it(json.begin(), json.end(), line), end; it != end; ++it) {
+    std::string good, ranges = (*it)[3];
+    for (std::sregex_iterator r(ranges.begin(), ranges.end(), range); r != end; ++r) {
+      uint64_t offset = std::stoull((*r)[1]);
+      good += (good.empty() ? "" : " ") + std::to_string(offset) + "-" + std::to_string(offset + std::stoull((*r)[2]));
+    }
+    files[(*it)[1]] = {(*it)[2], good};
+  }
+  return files;
+}
+
+// Checks what was written for file: whole, the .damaged file against good, or nothing.
+void CheckWritten(const std::string& folder, const std::string& name, const std::string& original,
+                  const Reported& reported) {
+  SCOPED_TRACE(name);
+  const std::string whole = folder + "/" + name;
+  const std::string damaged = whole + ".damaged";
+  if (reported.outcome == "whole") {
+    EXPECT_EQ(ReadFile(whole), original);
+    EXPECT_FALSE(fs::exists(damaged));
+    return;
+  }
+  EXPECT_FALSE(fs::exists(whole));
+  if (reported.outcome == "lost") {
+    EXPECT_FALSE(fs::exists(damaged));
+    return;
+  }
+  std::string bytes = ReadFile(damaged);
+  ASSERT_EQ(bytes.size(), original.size());
+  std::string expected(original.size(), '\0');
+  std::regex range(R"((\d+)-(\d+))");
+  for (std::sregex_iterator r(reported.good.begin(), reported.good.end(), range), end; r != end; ++r) {
+    size_t from = std::stoul((*r)[1]), to = std::stoul((*r)[2]);
+    expected.replace(from, to - from, original, from, to - from);
+  }
+  EXPECT_TRUE(bytes == expected) << "good ranges hold the original, the rest zeros";
+}
+
+void Zero(const std::string& file, size_t from, size_t n) {
+  std::string bytes = ReadFile(file);
+  bytes.replace(from, n, std::string(n, '\0'));
+  WriteFile(file, bytes);
+}
+
+TEST_F(Salvage, WhatEachDamageLeaves) {
+  struct Case {
+    const char* name;
+    // Fills the dumps folder from the set's volumes.
+    std::function<void(const std::string& dumps)> dumps;
+    std::map<std::string, std::string> outcomes;  // path -> "whole", "lost", or good ranges
+    int status;
+    const char* said = "";
+  };
+  auto copy = [](int disk, const std::string& to) { fs::copy_file(Volume(disk), to); };
+  auto copyAll = [copy](const std::string& dumps, std::vector<int> disks) {
+    for (int disk : disks) copy(disk, dumps + "/BACKUP.00" + std::to_string(disk));
+  };
+  const std::map<std::string, std::string> allWhole = {
+      {"first.txt", "whole"}, {"big.bin", "whole"}, {"last.txt", "whole"}, {"ro.txt", "whole"},
+      {"zz-empty", "whole"}};
+  auto except = [allWhole](const std::string& bigGood) {
+    auto outcomes = allWhole;
+    outcomes["big.bin"] = bigGood;
+    return outcomes;
+  };
+  const std::vector<Case> cases = {
+      {"every disk", [&](const std::string& d) { copyAll(d, {1, 2, 3, 4, 5}); }, allWhole, 0},
+      {"a lost middle disk", [&](const std::string& d) { copyAll(d, {1, 2, 4, 5}); },
+       except("0-65536 98304-150000"), 1, "\"missing\": [3]"},
+      {"a lost last disk: no catalogue, the files behind unknown",
+       [&](const std::string& d) { copyAll(d, {1, 2, 3, 4}); },
+       {{"first.txt", "whole"}, {"big.bin", "0-131072"}}, 1, "\"catalogue\": false"},
+      {"shuffled and renamed dumps",
+       [&](const std::string& d) {
+         const char* names[] = {"", "zeta", "alpha.img", "dump", "b/old.002", "0"};
+         fs::create_directories(d + "/b");
+         for (int disk : {3, 1, 5, 2, 4}) copy(disk, d + "/" + names[disk]);
+       },
+       allWhole, 0},
+      {"a zeroed 4 KiB stretch over disk 3's continuation record and block 4",
+       [&](const std::string& d) {
+         copyAll(d, {1, 2, 3, 4, 5});
+         Zero(d + "/BACKUP.003", 200, 4096);
+       },
+       except("0-65536 81920-150000"), 1, "\"unreadable\": [{\"disk\": 3, \"offset\": 140, \"length\": 16544}]"},
+      {"a cut-off volume",
+       [&](const std::string& d) {
+         copyAll(d, {1, 2, 3, 4, 5});
+         fs::resize_file(d + "/BACKUP.004", 16684 + 100);
+       },
+       except("0-114688 131072-150000"), 1},
+      {"a damaged header on a renamed dump: its records name its disk",
+       [&](const std::string& d) {
+         copyAll(d, {2, 3, 4, 5});
+         copy(1, d + "/first-dump");
+         Zero(d + "/first-dump", 0, 140);
+       },
+       allWhole, 0, "\"header\": \"damaged\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    fs::create_directories(t / "dumps");
+    c.dumps(t / "dumps");
+    apptest::Outcome salvage = Keepsake({"salvage", "--disks", "dumps", "--to", "out", "--json"}, t.Path());
+    EXPECT_EQ(salvage.status, c.status) << salvage.err;
+    EXPECT_TRUE(Contains(salvage.out, c.said)) << salvage.out;
+    std::map<std::string, Reported> reported = FilesOf(salvage.out);
+    EXPECT_EQ(reported.size(), c.outcomes.size()) << salvage.out;
+    for (const auto& [name, want] : c.outcomes) {
+      ASSERT_EQ(reported.count(name), 1u) << name << "\n" << salvage.out;
+      const Reported& got = reported[name];
+      if (want == "whole" || want == "lost")
+        EXPECT_EQ(got.outcome, want) << name;
+      else
+        EXPECT_EQ(got.outcome + " " + got.good, "damaged " + want) << name;
+      CheckWritten(t / "out", name, files_[name], got);
+    }
+  }
+}
+
+// Two sets mixed in one folder: each goes into a folder of its own, both whole.
+TEST_F(Salvage, AnotherSetMixedIn) {
+  TempFolder t;
+  fs::create_directories(t / "dumps");
+  for (int disk = 1; disk <= 5; ++disk) fs::copy_file(Volume(disk), t / ("dumps/v" + std::to_string(disk)));
+  fs::copy_file(*set_ / "pile2/disk1/BACKUP.001", t / "dumps/stranger");
+  apptest::Outcome salvage = Keepsake({"salvage", "--disks", "dumps", "--to", "out"}, t.Path());
+  EXPECT_EQ(salvage.status, 0) << salvage.out << salvage.err;
+  int sets = 0;
+  for (const fs::directory_entry& folder : fs::directory_iterator(t / "out")) {
+    ++sets;
+    if (fs::exists(folder.path() / "note.txt")) {
+      EXPECT_EQ(ReadFile(folder.path() / "note.txt"), "another set");
+    } else {
+      for (const auto& [name, bytes] : files_) EXPECT_EQ(ReadFile(folder.path() / name), bytes) << name;
+    }
+  }
+  EXPECT_EQ(sets, 2);
+  EXPECT_TRUE(Contains(salvage.out, "salvaged 6 files: 6 whole, 0 damaged, 0 lost")) << salvage.out;
+}
+
+// The text report of a lost disk and a damaged one, its file given by --report; a whole
+// file keeps its date, time and read-only attribute.
+TEST_F(Salvage, TextReportAndWhatAWholeFileKeeps) {
+  TempFolder t;
+  fs::create_directories(t / "dumps");
+  for (int disk : {1, 2, 4, 5}) fs::copy_file(Volume(disk), t / ("dumps/BACKUP.00" + std::to_string(disk)));
+  std::string five = ReadFile(t / "dumps/BACKUP.005");
+  five[294 + 2000] ^= 0x10;  // inside big.bin's block 8
+  WriteFile(t / "dumps/BACKUP.005", five);
+  apptest::Outcome salvage =
+      Keepsake({"salvage", "--disks", "dumps", "--to", "out", "--report", "report.txt"}, t.Path());
+  EXPECT_EQ(salvage.status, 1);
+  EXPECT_EQ(salvage.out, "");
+  std::string report = ReadFile(t / "report.txt");
+  EXPECT_TRUE(Contains(report, "disks found: 1, 2, 4, 5; missing: 3")) << report;
+  EXPECT_TRUE(Contains(report, "big.bin -> big.bin.damaged: good 0-65535, 98304-131071, 147456-149999; "
+                               "missing 65536-98303, 131072-147455  (disks 1, 2, 4, 5)")) << report;
+  EXPECT_TRUE(Contains(report, "salvaged 5 files: 4 whole, 1 damaged, 0 lost")) << report;
+
+  struct stat original {}, restored {};
+  ASSERT_EQ(stat((*set_ / "src/ro.txt").c_str(), &original), 0);
+  ASSERT_EQ(stat((t / "out/ro.txt").c_str(), &restored), 0);
+  EXPECT_EQ(restored.st_mode & 0222, 0u) << "read-only";
+  EXPECT_LE(std::abs(static_cast<long>(restored.st_mtime - original.st_mtime)), 2);
+  for (const fs::directory_entry& entry : fs::directory_iterator(t / "out"))
+    EXPECT_NE(entry.path().filename().string().rfind(".keepsake", 0), 0u) << "no temporary file left";
+}
+
+TEST_F(Salvage, AnExistingFileIsKeptUnlessOverwrite) {
+  TempFolder t;
+  fs::create_directories(t / "dumps");
+  fs::copy_file(*set_ / "pile2/disk1/BACKUP.001", t / "dumps/BACKUP.001");
+  WriteFile(t / "out/note.txt", "mine");
+  apptest::Outcome salvage = Keepsake({"salvage", "--disks", "dumps", "--to", "out"}, t.Path());
+  EXPECT_EQ(salvage.status, 1);
+  EXPECT_EQ(ReadFile(t / "out/note.txt"), "mine");
+  EXPECT_TRUE(Contains(salvage.err, "note.txt: exists, not overwritten")) << salvage.err;
+  salvage = Keepsake({"salvage", "--disks", "dumps", "--to", "out", "--overwrite"}, t.Path());
+  EXPECT_EQ(salvage.status, 0) << salvage.err;
+  EXPECT_EQ(ReadFile(t / "out/note.txt"), "another set");
+}
+
+// A set whose stored paths climb out or carry an escape sequence, made by a program that
+// embeds the control: nothing lands outside --to, and no raw escape reaches the terminal.
+TEST(SalvageHostile, StoredPathsStayInsideAndAreShownEscaped) {
+  TempFolder t;
+  WriteFile(t / "src/x", "outside");
+  WriteFile(t / "src/a/b/good.txt", "good");
+  WriteFile(t / "src/a/b/\x1b[31mred", "red");
+  fs::create_directories(t / "pile/disk1");
+  {
+    platform::Machine machine;
+    platform::Install(machine);
+    machine.MapFixed('C', t / "src");
+    machine.SetCurrentDrive('C');
+    machine.SetCurrentDirectory('C', "\\a\\b");
+    machine.MapRemovable('A');
+    machine.Insert('A', platform::FloppyDisk(t / "pile/disk1", platform::Floppy::k1440K));
+    host::Application app(host::Mode::Run);
+    app.LoadLibrary(KEEPSAKE_VBX);
+    host::Form& form = app.OpenForm();
+    host::Control& backup = form.AddControl("KEEPSAKE");
+    backup.Set("BackupStartPath", "A:\\BACKUP");
+    for (const char* path : {"good.txt", "..\\..\\x", "C:\\x", "\\x", "\x1b[31mred"}) backup.AddItem(path);
+    backup.Set("Action", 1);
+    ASSERT_EQ(backup.GetNumber("Result"), -1);
+    form.Close();
+  }
+  fs::create_directories(t / "deep/er");
+  apptest::Outcome salvage = Keepsake({"salvage", "--disks", "../../pile", "--to", "out"}, t / "deep/er");
+  EXPECT_EQ(salvage.status, 1);
+  EXPECT_EQ(ReadFile(t / "deep/er/out/good.txt"), "good");
+  EXPECT_EQ(ReadFile(t / "deep/er/out/\x1b[31mred"), "red");
+  EXPECT_FALSE(Contains(salvage.out + salvage.err, "\x1b")) << "no raw escape";
+  EXPECT_TRUE(Contains(salvage.out, "\\x1B[31mred")) << salvage.out;
+  EXPECT_TRUE(Contains(salvage.err, "..\\..\\x: its stored path would land outside")) << salvage.err;
+  for (const auto& [path, content] : apptest::Tree(t.Path()))
+    EXPECT_TRUE(path.rfind("src/", 0) == 0 || path.rfind("pile/", 0) == 0 || path.rfind("deep/er/out/", 0) == 0)
+        << path;
+  EXPECT_FALSE(fs::exists(t / "deep/x"));
+}
+
+}  // namespace
