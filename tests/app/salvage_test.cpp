@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,18 +78,36 @@ struct Reported {
   std::string good;  // "0-65536 98304-150000": offset and end of each good range
 };
 
+// The number behind key in text from at on, and where it ends.
+uint64_t NumberAfter(const std::string& text, const std::string& key, size_t* at) {
+  *at = text.find(key, *at) + key.size();
+  size_t end = text.find_first_not_of("0123456789", *at);
+  uint64_t number = std::stoull(text.substr(*at, end - *at));
+  *at = end;
+  return number;
+}
+
+// The text between key's quotes in line.
+std::string Quoted(const std::string& line, const std::string& key) {
+  size_t from = line.find(key + ": \"") + key.size() + 3;
+  return line.substr(from, line.find('"', from) - from);
+}
+
 // The files of the report's JSON (one line each), by path.
 std::map<std::string, Reported> FilesOf(const std::string& json) {
   std::map<std::string, Reported> files;
-  static const std::regex line(R"re(\{"path": "([^"]*)", "size": \d+, "outcome": "(\w+)".*"good": \[([^\]]*)\])re");
-  static const std::regex range(R"re("offset": (\d+), "length": (\d+))re");
-  for (std::sregex_iterator it(json.begin(), json.end(), line), end; it != end; ++it) {
-    std::string good, ranges = (*it)[3];
-    for (std::sregex_iterator r(ranges.begin(), ranges.end(), range); r != end; ++r) {
-      uint64_t offset = std::stoull((*r)[1]);
-      good += (good.empty() ? "" : " ") + std::to_string(offset) + "-" + std::to_string(offset + std::stoull((*r)[2]));
+  std::istringstream lines(json);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("{\"path\": ") == std::string::npos) continue;
+    Reported reported{Quoted(line, "\"outcome\""), ""};
+    size_t at = line.find("\"good\": [");
+    const size_t end = line.find(']', at);
+    while (line.find("\"offset\"", at) < end) {
+      uint64_t offset = NumberAfter(line, "\"offset\": ", &at);
+      uint64_t length = NumberAfter(line, "\"length\": ", &at);
+      reported.good += (reported.good.empty() ? "" : " ") + std::to_string(offset) + "-" + std::to_string(offset + length);
     }
-    files[(*it)[1]] = {(*it)[2], good};
+    files[Quoted(line, "\"path\"")] = reported;
   }
   return files;
 }
@@ -113,9 +131,9 @@ void CheckWritten(const std::string& folder, const std::string& name, const std:
   std::string bytes = ReadFile(damaged);
   ASSERT_EQ(bytes.size(), original.size());
   std::string expected(original.size(), '\0');
-  std::regex range(R"((\d+)-(\d+))");
-  for (std::sregex_iterator r(reported.good.begin(), reported.good.end(), range), end; r != end; ++r) {
-    size_t from = std::stoul((*r)[1]), to = std::stoul((*r)[2]);
+  std::istringstream ranges(reported.good);
+  for (std::string range; ranges >> range;) {
+    size_t from = std::stoul(range), to = std::stoul(range.substr(range.find('-') + 1));
     expected.replace(from, to - from, original, from, to - from);
   }
   EXPECT_TRUE(bytes == expected) << "good ranges hold the original, the rest zeros";
