@@ -11,9 +11,11 @@ SetIdentity IdentityOf(const VolumeHeader& header) {
           header.TotalSize};
 }
 
+// Fields copied out of the packed parts, compared in turn.
 static auto Tied(const SetIdentity& s) {
-  return std::make_tuple(s.sessionId, s.date.Year, s.date.Month, s.date.Day, s.time.Hour,
-                         s.time.Minute, s.time.Second, s.fileCount, s.totalSize);
+  return std::make_tuple(s.sessionId, uint16_t{s.date.Year}, uint8_t{s.date.Month}, uint8_t{s.date.Day},
+                         uint8_t{s.time.Hour}, uint8_t{s.time.Minute}, uint8_t{s.time.Second}, s.fileCount,
+                         s.totalSize);
 }
 
 bool operator<(const SetIdentity& a, const SetIdentity& b) { return Tied(a) < Tied(b); }

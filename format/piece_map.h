@@ -49,7 +49,12 @@ bool operator<(const SetIdentity& a, const SetIdentity& b);
 
 // A file is known by where its first record stands: (FirstRecordDisk, FirstRecordOffset).
 using FileKey = std::pair<uint16_t, int32_t>;
-inline FileKey KeyOf(const FileEntry& entry) { return {entry.FirstRecordDisk, entry.FirstRecordOffset}; }
+// The fields are copied out first: the entry is packed.
+inline FileKey KeyOf(const FileEntry& entry) {
+  const uint16_t disk = entry.FirstRecordDisk;
+  const int32_t offset = entry.FirstRecordOffset;
+  return {disk, offset};
+}
 
 enum class RunEnd : uint8_t { kEndOfFile, kEndOfVolume, kLost };
 
