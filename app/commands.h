@@ -13,6 +13,9 @@ int ListCommand(const Options& options);
 int RestoreCommand(const Options& options);  // also verify (options.command)
 int VersionCommand();
 int SalvageCommand(const Options& options);
+// list --records: the salvage report of the sets on the disks, read from their records
+// alone, with nothing written.
+int ListRecordsCommand(const Options& options);
 
 // For the reading commands: the disk folder exists and the set's name is known (said why
 // not).

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
       case app::Command::Backup:
         return app::BackupCommand(options);
       case app::Command::List:
-        return app::ListCommand(options);
+        return options.records ? app::ListRecordsCommand(options) : app::ListCommand(options);
       case app::Command::Version:
         return app::VersionCommand();
       case app::Command::Verify:

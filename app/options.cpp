@@ -177,6 +177,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   CLI::App* list = cli.add_subcommand("list", Text(Msg::HelpList));
   AddDiskOptions(list, options, raw);
   list->add_flag("--json", options.json, Text(Msg::HelpListJson));
+  list->add_flag("--records", options.records, Text(Msg::HelpRecords));
 
   CLI::App* verify = cli.add_subcommand("verify", Text(Msg::HelpVerify));
   AddDiskOptions(verify, options, raw);

@@ -2,7 +2,7 @@
 //
 //   keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN] [--files-from FILE]
 //                    [--dry-run] [options] PATH...
-//   keepsake list    --disks DIR [--json]
+//   keepsake list    --disks DIR [--json] [--records]
 //   keepsake verify  --disks DIR [-v] [--json]
 //   keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]
 //                    [--ignore-timestamp] [-v] [--json] [PATH...]
@@ -58,6 +58,7 @@ struct Options {
   bool verbose = false;               // each file as it is stored, restored or verified
   bool dryRun = false;                // a backup onto scratch disks, thrown away
   std::string report;  // salvage: where the report goes; standard output when empty
+  bool records = false;  // list: from the file records of the disks found, no catalogue needed
 };
 
 // Fills options from the command line; returns the exit status to end with, or nothing

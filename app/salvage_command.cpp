@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -50,8 +51,9 @@ bool ScanVolume(keepsake::VolumeScan* scan, uint16_t number, const FoundVolume& 
 
 class SetSalvage {
  public:
+  // An empty folder reads the set and writes nothing (list --records).
   SetSalvage(const FoundSet& set, const std::string& folder, const Options& options)
-      : set_(set), output_(folder, options.overwrite), scan_(std::make_unique<keepsake::VolumeScan>()),
+      : set_(set), write_(!folder.empty()), output_(folder, options.overwrite), scan_(std::make_unique<keepsake::VolumeScan>()),
         decoded_(keepsake::kBlockSize) {
     outcome_.set = &set;
     outcome_.folder = folder;
@@ -67,6 +69,7 @@ class SetSalvage {
     for (uint16_t disk = 1; disk < last; ++disk)
       if (set_.volumes.count(disk) == 0) outcome_.missing.push_back(disk);
     Prepare();
+    if (!write_) return true;
     for (const auto& [number, volume] : set_.volumes)
       if (!Write(number, volume)) return false;
     Finish();
@@ -102,7 +105,7 @@ class SetSalvage {
   void Prepare() {
     for (const keepsake::SalvagedFile& file : map_.files) {
       FileOutcome outcome{file, "", ""};
-      if (file.outcome != keepsake::Salvage::kLost) {
+      if (write_ && file.outcome != keepsake::Salvage::kLost) {
         std::string shown;
         Ready ready = output_.Prepare(file.key, file.entry.Path, file.outcome == keepsake::Salvage::kWhole, &shown);
         if (ready == Ready::kReady) outcome.restoredAs = shown;
@@ -142,6 +145,7 @@ class SetSalvage {
   }
 
   const FoundSet& set_;
+  bool write_;
   SalvageOutput output_;
   std::unique_ptr<keepsake::VolumeScan> scan_;
   std::vector<uint8_t> decoded_;
@@ -160,43 +164,36 @@ std::string SetFolder(const FoundSet& set) {
   return set.name + stamp;
 }
 
-}  // namespace
-
-int SalvageCommand(const Options& options) {
-  std::vector<std::string> files = options.paths;
-  if (!options.disks.pile.empty()) {
-    if (!fs::is_directory(options.disks.pile)) {
-      SayError(Fill(Msg::NoFolder, {options.disks.pile}));
-      return 1;
-    }
-    std::vector<std::string> under = FilesUnder(options.disks.pile);
-    files.insert(files.end(), under.begin(), under.end());
+// The volume files given and under the folder; false (said) when the folder is missing.
+bool GivenFiles(const Options& options, const std::string& folder, std::vector<std::string>& files) {
+  files = options.paths;
+  if (folder.empty()) return true;
+  if (!fs::is_directory(folder)) {
+    SayError(Fill(Msg::NoFolder, {folder}));
+    return false;
   }
-  std::error_code error;
-  fs::create_directories(options.to, error);
-  if (!fs::is_directory(options.to)) {
-    SayError(Fill(Msg::NoFolder, {options.to}));
-    return 1;
-  }
-  std::string root = fs::absolute(options.to, error).lexically_normal().string();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::vector<std::string> under = FilesUnder(folder);
+  files.insert(files.end(), under.begin(), under.end());
+  return true;
+}
 
-  Gathered gathered = GatherSets(files);
+// Salvages (or, with no root, only reads) every set and prints the report; the report's
+// exit status, or nothing when interrupted.
+std::optional<int> SalvageSets(const Options& options, const Gathered& gathered, const std::string& root) {
   if (gathered.sets.empty()) SayError(Text(Msg::SalvageNoVolumes));
   SalvageReport report;
   report.strays = &gathered.strays;
-  std::vector<std::unique_ptr<SetSalvage>> salvages;
   for (const FoundSet& set : gathered.sets) {
-    std::string folder = gathered.sets.size() == 1 ? root : root + "/" + SetFolder(set);
-    fs::create_directories(folder, error);
-    salvages.push_back(std::make_unique<SetSalvage>(set, folder, options));
-    if (!salvages.back()->Run()) {
+    std::string folder = root.empty() || gathered.sets.size() == 1 ? root : root + "/" + SetFolder(set);
+    std::error_code error;
+    if (!folder.empty()) fs::create_directories(folder, error);
+    SetSalvage salvage(set, folder, options);
+    if (!salvage.Run()) {
       SayError(Text(Msg::Interrupted));
-      return 1;
+      return std::nullopt;
     }
-    report.sets.push_back(salvages.back()->Outcome());
+    report.sets.push_back(salvage.Outcome());
   }
-
   FILE* out = stdout;
   if (!options.report.empty() && (out = std::fopen(options.report.c_str(), "w")) == nullptr) {
     SayError(Printable(options.report) + ": " + Text(Msg::SalvageNotWritten));
@@ -208,6 +205,31 @@ int SalvageCommand(const Options& options) {
     PrintSalvageText(report, out);
   if (out != stdout) std::fclose(out);
   return SalvageStatus(report);
+}
+
+}  // namespace
+
+int SalvageCommand(const Options& options) {
+  std::vector<std::string> files;
+  if (!GivenFiles(options, options.disks.pile, files)) return 1;
+  std::error_code error;
+  fs::create_directories(options.to, error);
+  if (!fs::is_directory(options.to)) {
+    SayError(Fill(Msg::NoFolder, {options.to}));
+    return 1;
+  }
+  std::string root = fs::absolute(options.to, error).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  Gathered gathered = GatherSets(files);
+  return SalvageSets(options, gathered, root).value_or(1);
+}
+
+int ListRecordsCommand(const Options& options) {
+  std::vector<std::string> files;
+  const std::string& folder = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
+  if (!GivenFiles(options, folder, files)) return 1;
+  Gathered gathered = GatherSets(files);
+  return SalvageSets(options, gathered, "").has_value() && !gathered.sets.empty() ? 0 : 1;
 }
 
 }  // namespace app

@@ -131,7 +131,8 @@ void PrintSalvageText(const SalvageReport& report, FILE* out) {
     for (const Unreadable& u : outcome.unreadable)
       std::fprintf(out, "  %s\n", Fill(Msg::SalvageUnreadable, {std::to_string(u.disk), Grouped(u.length),
                                                                  Grouped(u.offset)}).c_str());
-    std::fprintf(out, "  %s\n", Fill(Msg::SalvageInto, {Printable(outcome.folder)}).c_str());
+    if (!outcome.folder.empty())
+      std::fprintf(out, "  %s\n", Fill(Msg::SalvageInto, {Printable(outcome.folder)}).c_str());
     for (const FileOutcome& file : outcome.files) PrintFileLine(file, out);
   }
   for (const FoundVolume& stray : *report.strays)

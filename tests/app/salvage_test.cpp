@@ -271,6 +271,22 @@ TEST_F(Salvage, TextReportAndWhatAWholeFileKeeps) {
     EXPECT_NE(entry.path().filename().string().rfind(".keepsake", 0), 0u) << "no temporary file left";
 }
 
+// list --records reads one disk, the last here, and writes nothing: the catalogue names the
+// files whose pieces are elsewhere.
+TEST_F(Salvage, ListRecordsOfASingleDisk) {
+  TempFolder t;
+  fs::create_directories(t / "disk5");
+  fs::copy_file(Volume(5), t / "disk5/BACKUP.005");
+  apptest::Outcome list = Keepsake({"list", "--records", "--disks", "disk5", "--json"}, t.Path());
+  EXPECT_EQ(list.status, 0) << list.err;
+  std::map<std::string, Reported> reported = FilesOf(list.out);
+  EXPECT_EQ(reported["first.txt"].outcome, "lost");
+  EXPECT_EQ(reported["big.bin"].outcome + " " + reported["big.bin"].good, "damaged 131072-150000");
+  EXPECT_EQ(reported["ro.txt"].outcome, "whole");
+  EXPECT_EQ(reported["zz-empty"].outcome, "whole");
+  EXPECT_EQ(apptest::Tree(t.Path()).size(), 1u) << "nothing written";
+}
+
 TEST_F(Salvage, AnExistingFileIsKeptUnlessOverwrite) {
   TempFolder t;
   fs::create_directories(t / "dumps");
