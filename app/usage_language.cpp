@@ -32,7 +32,7 @@ const struct {
     {"{} requires {}", "{0} braucht {1}"},
     {"The following argument was not expected: {}", "unerwartet: {0}"},
     {"The following arguments were not expected: {}", "unerwartet: {0}"},
-    {"A subcommand is required", "ein Befehl fehlt: backup, list, verify oder restore"},
+    {"A subcommand is required", "ein Befehl fehlt: backup, list, verify, restore oder salvage"},
     {"{} is required", "{0} fehlt"},
     {"Could not convert: {} = {}", "{0}: {1} ist kein gültiger Wert"},
     {"{}: too many inputs for a flag", "{0} ist ein Schalter und nimmt keinen Wert"},

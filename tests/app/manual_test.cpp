@@ -17,6 +17,7 @@ using Names = std::set<std::string>;
 
 namespace {
 
+// The commands that take the options of every command; salvage takes a few of them only.
 const char* const kCommands[] = {"backup", "list", "verify", "restore"};
 
 // "-v" and "--verbose" from a text that writes options as man pages and help do.
@@ -115,6 +116,10 @@ TEST(Manual, ManPageAndCompletionHoldEveryOptionOfEveryCommand) {
     EXPECT_EQ(Completed({command, "-"}), help);
     EXPECT_EQ(HelpOptions(command, "de"), help) << "the German help";
   }
+  Names salvage = HelpOptions("salvage");
+  EXPECT_EQ(man["salvage"], salvage) << "the man page's options of salvage";
+  EXPECT_EQ(Completed({"salvage", "-"}), salvage);
+  EXPECT_EQ(HelpOptions("salvage", "de"), salvage) << "the German help";
   Names top = HelpOptions("");
   EXPECT_EQ(man[""], top);
   EXPECT_EQ(Completed({"-"}), top);
@@ -122,7 +127,9 @@ TEST(Manual, ManPageAndCompletionHoldEveryOptionOfEveryCommand) {
   Names commands;
   for (const std::string& line : HelpSection(Help(""), "Subcommands:")) commands.insert(line.substr(2, line.find(' ', 2) - 2));
   EXPECT_EQ(Completed({""}), commands);
-  EXPECT_EQ(commands, Names(std::begin(kCommands), std::end(kCommands)));
+  Names known(std::begin(kCommands), std::end(kCommands));
+  known.insert("salvage");
+  EXPECT_EQ(commands, known);
 }
 
 TEST(Manual, CompletionOffersTheSizesAndLanguagesThatHelpNames) {
@@ -158,7 +165,7 @@ TEST(Manual, UsageErrorsSayThePrefixAndSpeakTheLanguage) {
   } cases[] = {
       {{"backup", "--disks"}, "keepsake: error: --disks: 1 required DIR missing (see keepsake backup --help)"},
       {{"backup", "--lang", "de", "--disks"}, "keepsake: Fehler: --disks: DIR fehlt (siehe keepsake backup --help)"},
-      {{"--lang", "de"}, "keepsake: Fehler: ein Befehl fehlt: backup, list, verify oder restore (siehe keepsake --help)"},
+      {{"--lang", "de"}, "keepsake: Fehler: ein Befehl fehlt: backup, list, verify, restore oder salvage (siehe keepsake --help)"},
       {{"list", "--lang=de", "--disks", "p", "mehr"}, "keepsake: Fehler: unerwartet: mehr (siehe keepsake list --help)"},
       {{"restore", "--lang", "de", "--overwrite", "--no-overwrite", "--disks", "p"},
        "keepsake: Fehler: --overwrite und --no-overwrite schließen einander aus"},
