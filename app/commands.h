@@ -16,6 +16,10 @@ int SalvageCommand(const Options& options);
 // list --records: the salvage report of the sets on the disks, read from their records
 // alone, with nothing written.
 int ListRecordsCommand(const Options& options);
+// verify of a single disk that is no whole set by itself: *file is its one volume.
+bool SingleDisk(const Options& options, std::string* file);
+// Reads every item of that volume and tests every block's checksum.
+int VerifyDiskCommand(const Options& options, const std::string& file);
 
 // For the reading commands: the disk folder exists and the set's name is known (said why
 // not).

@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
       case app::Command::Version:
         return app::VersionCommand();
       case app::Command::Verify:
+        if (std::string disk; app::SingleDisk(options, &disk)) return app::VerifyDiskCommand(options, disk);
+        return app::RestoreCommand(options);
       case app::Command::Restore:
         return app::RestoreCommand(options);
       case app::Command::Salvage:

@@ -281,5 +281,9 @@
   X(HelpSalvageQuiet, "no report on standard output", \
     "kein Bericht auf der Standardausgabe") \
   X(HelpRecords, "list every set on the disks from its file records alone, as salvage reports it (no catalogue needed, any disks, also a single one); nothing is written", \
-    "jeden Satz auf den Disketten allein aus seinen Dateieinträgen auflisten, wie salvage berichtet (ohne Katalog, beliebige Disketten, auch eine einzelne); nichts wird geschrieben")
+    "jeden Satz auf den Disketten allein aus seinen Dateieinträgen auflisten, wie salvage berichtet (ohne Katalog, beliebige Disketten, auch eine einzelne); nichts wird geschrieben") \
+  X(VerifyDiskDone, "verified disk {} ({}): {} blocks decoded and their checksums matched", \
+    "Diskette {} geprüft ({}): {} Blöcke dekodiert, jede Prüfsumme stimmt") \
+  X(VerifyDiskBad, "disk {} ({}): {} blocks failed their checksum", \
+    "Diskette {} ({}): {} Blöcke mit falscher Prüfsumme")
 // clang-format on

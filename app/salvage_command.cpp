@@ -13,9 +13,11 @@
 
 #include "app/commands.h"
 #include "app/messages.h"
+#include "app/progress.h"
 #include "app/salvage_output.h"
 #include "app/salvage_report.h"
 #include "app/salvage_sets.h"
+#include "app/summary.h"
 #include "app/terminal.h"
 #include "app/text_escape.h"
 #include "app/volume_file.h"
@@ -230,6 +232,57 @@ int ListRecordsCommand(const Options& options) {
   if (!GivenFiles(options, folder, files)) return 1;
   Gathered gathered = GatherSets(files);
   return SalvageSets(options, gathered, "").has_value() && !gathered.sets.empty() ? 0 : 1;
+}
+
+bool SingleDisk(const Options& options, std::string* file) {
+  if (options.disks.pile.empty()) return false;
+  Gathered gathered = GatherSets(FilesUnder(options.disks.pile));
+  if (gathered.sets.size() != 1 || gathered.sets[0].volumes.size() != 1 || !gathered.strays.empty()) return false;
+  const FoundVolume& volume = gathered.sets[0].volumes.begin()->second;
+  // A one-disk set is verified whole by the control.
+  if (volume.number == 1 && volume.header.CatalogueOffset != 0) return false;
+  *file = volume.file;
+  return true;
+}
+
+int VerifyDiskCommand(const Options& options, const std::string& file) {
+  Gathered gathered = GatherSets({file});
+  const auto& [number, volume] = *gathered.sets[0].volumes.begin();
+  auto scan = std::make_unique<keepsake::VolumeScan>();
+  std::vector<uint8_t> decoded(keepsake::kBlockSize);
+  uint64_t good = 0, bad = 0, bytes = 0;
+  std::vector<Unreadable> unreadable;
+  bool done = ScanVolume(scan.get(), number, volume, decoded,
+                         [&](const ScanItem& item, keepsake::RunTracker&, bool, const keepsake::VolumeHeader&) {
+    if (item.kind == ScanKind::kBlock) ++good, bytes += item.decoded;
+    if (item.kind == ScanKind::kBadBlock) ++bad;
+    if (item.kind == ScanKind::kLost) unreadable.push_back({number, item.offset, item.size});
+  });
+  if (!done) {
+    SayError(Text(Msg::Interrupted));
+    return 1;
+  }
+  std::string disk = std::to_string(number);
+  Summary summary;
+  summary.command = "verify";
+  summary.disks = 1;
+  summary.bytes = bytes;  // of the blocks that decoded: a single disk vouches for no whole file
+  for (const Unreadable& u : unreadable) {
+    std::string said = Fill(Msg::SalvageUnreadable, {disk, Grouped(u.length), Grouped(u.offset)});
+    SayError(said);
+    summary.failed.push_back({file, "unreadable", said});
+  }
+  if (bad > 0) {
+    std::string said = Fill(Msg::VerifyDiskBad, {disk, Printable(file), Grouped(bad)});
+    SayError(said);
+    summary.failed.push_back({file, "checksum", said});
+  }
+  summary.status = summary.failed.empty() ? 0 : 1;
+  if (options.json)
+    PrintJsonSummary(summary);
+  else if (summary.status == 0 && !options.quiet)
+    std::printf("%s\n", Fill(Msg::VerifyDiskDone, {disk, Printable(file), Grouped(good)}).c_str());
+  return summary.status;
 }
 
 }  // namespace app

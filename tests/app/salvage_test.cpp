@@ -287,6 +287,27 @@ TEST_F(Salvage, ListRecordsOfASingleDisk) {
   EXPECT_EQ(apptest::Tree(t.Path()).size(), 1u) << "nothing written";
 }
 
+// verify of one middle disk reads that disk alone, and names what it could not read.
+TEST_F(Salvage, VerifyOfASingleDisk) {
+  TempFolder t;
+  fs::create_directories(t / "disk3");
+  fs::copy_file(Volume(3), t / "disk3/BACKUP.003");
+  apptest::Outcome verify = Keepsake({"verify", "--disks", "disk3"}, t.Path());
+  EXPECT_EQ(verify.status, 0) << verify.err;
+  EXPECT_TRUE(Contains(verify.out, "verified disk 3 (disk3/BACKUP.003): 2 blocks decoded")) << verify.out;
+  std::string three = ReadFile(t / "disk3/BACKUP.003");
+  three[16684 + 500] ^= 1;  // inside block 5
+  WriteFile(t / "disk3/BACKUP.003", three);
+  verify = Keepsake({"verify", "--disks", "disk3"}, t.Path());
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_TRUE(Contains(verify.err, "disk 3 (disk3/BACKUP.003): 1 blocks failed their checksum")) << verify.err;
+  fs::copy_file(Volume(3), t / "disk3/BACKUP.003", fs::copy_options::overwrite_existing);
+  Zero(t / "disk3/BACKUP.003", 200, 4096);
+  verify = Keepsake({"verify", "--disks", "disk3"}, t.Path());
+  EXPECT_EQ(verify.status, 1);
+  EXPECT_TRUE(Contains(verify.err, "disk 3: 16,544 bytes unreadable from byte 140")) << verify.err;
+}
+
 TEST_F(Salvage, AnExistingFileIsKeptUnlessOverwrite) {
   TempFolder t;
   fs::create_directories(t / "dumps");
