@@ -107,7 +107,7 @@ void PrintFileLine(const FileOutcome& outcome, FILE* out) {
 int SalvageStatus(const SalvageReport& report) {
   if (report.sets.empty() || !report.strays->empty()) return 1;
   for (const SetOutcome& set : report.sets) {
-    if (!set.catalogue || !set.missing.empty() || !set.set->duplicates.empty()) return 1;
+    if (!set.catalogue || !set.missing.empty()) return 1;
     for (const FileOutcome& file : set.files)
       if (file.file.outcome != Salvage::kWhole || !file.problem.empty()) return 1;
   }

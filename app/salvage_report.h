@@ -50,7 +50,8 @@ struct SalvageReport {
 };
 
 // Exit status: 0 only when every set is complete (its catalogue found, no disk missing),
-// every file of it was written whole, and no file was a stray.
+// every file of it was written whole, and no file given was a stray (a second copy of a
+// disk is no loss).
 int SalvageStatus(const SalvageReport& report);
 
 void PrintSalvageText(const SalvageReport& report, FILE* out);
