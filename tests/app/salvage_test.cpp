@@ -180,6 +180,12 @@ TEST_F(Salvage, WhatEachDamageLeaves) {
          for (int disk : {3, 1, 5, 2, 4}) copy(disk, d + "/" + names[disk]);
        },
        allWhole, 0},
+      {"a second copy of a disk",
+       [&](const std::string& d) {
+         copyAll(d, {1, 2, 3, 4, 5});
+         copy(2, d + "/copy-of-two");
+       },
+       allWhole, 0, "copy-of-two"},
       {"a zeroed 4 KiB stretch over disk 3's continuation record and block 4",
        [&](const std::string& d) {
          copyAll(d, {1, 2, 3, 4, 5});
