@@ -285,5 +285,57 @@
   X(VerifyDiskDone, "verified disk {} ({}): {} blocks decoded and their checksums matched", \
     "Diskette {} geprüft ({}): {} Blöcke dekodiert, jede Prüfsumme stimmt") \
   X(VerifyDiskBad, "disk {} ({}): {} blocks failed their checksum", \
-    "Diskette {} ({}): {} Blöcke mit falscher Prüfsumme")
+    "Diskette {} ({}): {} Blöcke mit falscher Prüfsumme") \
+  X(DroppedRoot, "removing the leading drive and '\\' from stored paths", \
+    "entferne das führende Laufwerk und '\\' aus den gespeicherten Pfaden") \
+  X(BadStoredName, "{}: skipped, the drive takes no name with : * or ?", \
+    "{}: übersprungen, das Laufwerk nimmt keinen Namen mit : * oder ?") \
+  X(InDiskFolder, "{}: skipped, it would land in {}, a folder the disks are read from", \
+    "{}: übersprungen, es läge in {}, einem Ordner, aus dem die Disketten gelesen werden") \
+  X(ToInDiskFolder, "--to {}: the disks are read from there; choose another folder", \
+    "--to {}: dort werden die Disketten gelesen; bitte einen anderen Ordner wählen") \
+  X(FolderInTheWay, "a folder of that name is in the way", \
+    "ein Ordner dieses Namens ist im Weg") \
+  X(WrongSize, "the restored file does not have its stored size", \
+    "die wiederhergestellte Datei hat nicht ihre gespeicherte Größe") \
+  X(CannotRename, "cannot be given its name: {}", \
+    "kann ihren Namen nicht erhalten: {}") \
+  X(PartialRemoved, "{}: only partly restored, removed", \
+    "{}: nur teilweise wiederhergestellt, entfernt") \
+  X(PartialKept, "{}: only partly restored, kept as {}", \
+    "{}: nur teilweise wiederhergestellt, behalten als {}") \
+  X(DiskLost, "disk {} could not be read", \
+    "Diskette {} konnte nicht gelesen werden") \
+  X(NoDataOnDisk, "its catalogue entry has data, but names no disk that holds it", \
+    "sein Katalogeintrag hat Daten, nennt aber keine Diskette, die sie enthält") \
+  X(RunStopped, "the run stopped before this file", \
+    "der Lauf endete vor dieser Datei") \
+  X(CatalogueLost, "the catalogue could not be read: the files behind {} and the catalogue itself could not be checked", \
+    "der Katalog konnte nicht gelesen werden: die Dateien hinter {} und der Katalog selbst konnten nicht geprüft werden") \
+  X(FailedFile, "failed: {}", \
+    "fehlgeschlagen: {}") \
+  X(RestoreSummary, "restored {} files, {} bytes, into {}; {} failed, {} skipped", \
+    "{} Dateien wiederhergestellt, {} Bytes, nach {}; {} fehlgeschlagen, {} übersprungen") \
+  X(VerifySummary, "verified {} files, {} bytes, on {} disk(s); {} failed: a restore of everything would not be exact", \
+    "{} Dateien geprüft, {} Bytes, auf {} Diskette(n); {} fehlgeschlagen: eine Wiederherstellung von allem wäre nicht genau") \
+  X(HelpKeepPartial, "keep a file that could be restored only in part as NAME.partial (it is removed otherwise)", \
+    "eine nur teilweise wiederhergestellte Datei als NAME.partial behalten (sonst wird sie entfernt)") \
+  X(HelpFailFast, "stop at the first file that fails (otherwise the run goes on with the others)", \
+    "bei der ersten fehlgeschlagenen Datei aufhören (sonst geht der Lauf mit den anderen weiter)") \
+  X(CatalogueUnread, "the catalogue on disk {} cannot be read whole", \
+    "der Katalog auf Diskette {} kann nicht ganz gelesen werden") \
+  X(SetSizeDiffers, "the set's size is {} bytes, but its files add up to {}", \
+    "der Satz ist {} Bytes groß, seine Dateien ergeben aber {}") \
+  X(DiskUnchecked, "disk {} is missing: the files with a piece on it could not be checked", \
+    "Diskette {} fehlt: die Dateien mit einem Teil darauf konnten nicht geprüft werden") \
+  X(HeaderDiffers, "{}: its volume header does not belong to the set", \
+    "{}: der Volume-Kopf gehört nicht zum Satz") \
+  X(VolumeDamaged, "{}: damaged at offset {}", \
+    "{}: beschädigt bei Offset {}") \
+  X(RecordNotFound, "its record is not where the catalogue says", \
+    "sein Datensatz steht nicht, wo der Katalog sagt") \
+  X(RecordNotListed, "its record is not in the catalogue", \
+    "sein Datensatz steht nicht im Katalog") \
+  X(EntryDiffers, "the catalogue and the file's record disagree: {}", \
+    "Katalog und Datensatz der Datei stimmen nicht überein: {}")
 // clang-format on

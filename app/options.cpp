@@ -181,6 +181,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
   CLI::App* verify = cli.add_subcommand("verify", Text(Msg::HelpVerify));
   AddDiskOptions(verify, options, raw);
+  verify->add_flag("--fail-fast", options.failFast, Text(Msg::HelpFailFast));
   AddReportOptions(verify, options, Msg::HelpVerboseVerified);
 
   CLI::App* restore = cli.add_subcommand("restore", Text(Msg::HelpRestore));
@@ -190,6 +191,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   CLI::Option* keep = restore->add_flag("--no-overwrite", options.noOverwrite, Text(Msg::HelpNoOverwrite));
   overwrite->excludes(keep);
   restore->add_flag("--ignore-timestamp", options.ignoreTimestamp, Text(Msg::HelpIgnoreTimestamp));
+  restore->add_flag("--keep-partial", options.keepPartial, Text(Msg::HelpKeepPartial));
+  restore->add_flag("--fail-fast", options.failFast, Text(Msg::HelpFailFast));
   AddReportOptions(restore, options, Msg::HelpVerboseRestored);
   restore->add_option("PATH", options.paths, Text(Msg::HelpRestorePaths))->type_name("PATH");
 

@@ -3,9 +3,10 @@
 //   keepsake backup  --disks DIR [--disk-size SIZE] [--exclude PATTERN] [--files-from FILE]
 //                    [--dry-run] [options] PATH...
 //   keepsake list    --disks DIR [--json] [--records]
-//   keepsake verify  --disks DIR [-v] [--json]
+//   keepsake verify  --disks DIR [--fail-fast] [-v] [--json]
 //   keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]
-//                    [--ignore-timestamp] [-v] [--json] [PATH...]
+//                    [--ignore-timestamp] [--keep-partial] [--fail-fast] [-v] [--json]
+//                    [PATH...]
 //   keepsake salvage (--disks DIR | FILE...) --to DIR [--report FILE] [--json] [--overwrite]
 //
 // Every command takes --images DIR (list, verify and restore also image files) or
@@ -59,6 +60,8 @@ struct Options {
   bool dryRun = false;                // a backup onto scratch disks, thrown away
   std::string report;  // salvage: where the report goes; standard output when empty
   bool records = false;  // list: from the file records of the disks found, no catalogue needed
+  bool keepPartial = false;           // a file restored in part stays as NAME.partial
+  bool failFast = false;              // restore and verify stop at the first failure
 };
 
 // Fills options from the command line; returns the exit status to end with, or nothing

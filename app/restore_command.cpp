@@ -1,18 +1,28 @@
 // keepsake restore and keepsake verify: Action 2 (every file) or Action 3 (chosen files).
 // A verify skips every file in GetDestination, so each block is decoded and its checksum
 // tested while nothing is written.
+//
+// A failure fails the file it concerns (or the files on a disk that cannot be read), and
+// the run goes on from the catalogue with the files not settled yet (Action 3), until
+// every file is restored, failed or skipped; --fail-fast stops at the first failure. The
+// file being written is staged under a temporary name (staged_file.h) and takes its name
+// once the control has gone past its end: at the next GetDestination, or at a run's end.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/disks.h"
+#include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/session.h"
+#include "app/set_check.h"
+#include "app/staged_file.h"
 #include "app/stored_paths.h"
 #include "app/summary.h"
 #include "app/terminal.h"
@@ -24,186 +34,311 @@ namespace fs = std::filesystem;
 namespace app {
 namespace {
 
+// Where each catalogue entry stands.
+enum class State { Open, Done, Failed, Skipped, Empty /* made at the end */ };
+
+// What to do with a file whose destination is asked for.
+enum class Go { Write, Skip, Cancel };
+
 class RestoreRun {
  public:
-  RestoreRun(const Options& options, Session& session, const std::string& to)
-      : options_(options), session_(session), control_(session.Control()), to_(to),
-        patterns_(options.paths), verify_(options.command == Command::Verify) {
-    control_.Set("QueryOverwrite", !options.overwrite);
+  RestoreRun(const Options& options, Session& session, const Disks& disks, const std::string& to,
+             std::vector<std::string> diskFolders)
+      : options_(options), session_(session), control_(session.Control()), disks_(disks), to_(to),
+        diskFolders_(std::move(diskFolders)), patterns_(options.paths),
+        verify_(options.command == Command::Verify) {
+    // The control writes temporary names only, which never exist: existing files are
+    // asked about here.
+    control_.Set("QueryOverwrite", false);
     control_.Set("IgnoreTimestamp", options.ignoreTimestamp);
     control_.On("GetDestination", [this](host::EventArgs& e) { OnDestination(e); });
     control_.On("EditRestoreList", [this](host::EventArgs&) { Choose(); });
-    session_.overwriteQuestion = [this](const std::string& text) {
-      Answer answer = OnExisting(text, control_.GetString("FilePath"));
-      if (answer != Answer::Yes) Uncount();
-      return answer;
-    };
-    session_.onProgress = [this] { NamePending(); };
   }
 
   int Run(const std::string& name) {
-    control_.Set("BackupStartPath", session_.StartPath(name));
-    bool chosen = !patterns_.Empty();
     RunClock clock;
-    int16_t result = session_.Run(chosen ? keepsake::kActionRestoreSelected : keepsake::kActionRestoreAll);
-    NamePending();
-    if (verify_) {
-      files_ = std::max(files_, static_cast<int>(control_.GetNumber("FileNums")));
-      bytes_ = Unsigned(control_, "BackupWritten");
+    int16_t action = patterns_.Empty() ? keepsake::kActionRestoreAll : keepsake::kActionRestoreSelected;
+    for (;;) {
+      size_t before = Progressed();
+      control_.Set("BackupStartPath", session_.StartPath(name));
+      catalogueRead_ = false;
+      bool done = session_.Run(action) == keepsake::kResultDone;
+      if (action == keepsake::kActionRestoreAll)
+        files_ = std::max<int>(files_, control_.GetNumber("FileNums"));
+      if (done) {
+        FinishCurrent();
+      } else {
+        SettleFailure(action);
+        if (Stops()) break;
+      }
+      if (action == keepsake::kActionRestoreSelected && !catalogueRead_) {
+        if (patterns_.Empty()) SayError(Fill(Msg::CatalogueLost, {lastSettled_}));
+        incomplete_ = true;
+        break;
+      }
+      bool all = action == keepsake::kActionRestoreAll && states_.size() >= static_cast<size_t>(files_);
+      if (done && (action == keepsake::kActionRestoreSelected || all)) break;
+      if (action == keepsake::kActionRestoreSelected && Progressed() == before) {
+        incomplete_ = true;
+        break;
+      }
+      action = keepsake::kActionRestoreSelected;
     }
-    bool done = result == keepsake::kResultDone;
-    if (done && !verify_) done = RestoreUnwritten(name, chosen);
-    for (const std::string& pattern : chose_ ? patterns_.Unused() : std::vector<std::string>{}) {
-      SayError(Fill(Msg::NotInSet, {pattern}));
-      Failed(pattern, "not-in-set", Fill(Msg::NotInSet, {pattern}));
-    }
-    if (!done) {
-      if (Interrupted())
-        SayError(Text(Msg::Interrupted));
-      if (Interrupted() && !verify_ && !session_.cutShort.empty())
-        SayWarning(Fill(Msg::PartlyRestored, {session_.cutShort}));
-      else if (session_.errorsReported == 0 && !session_.gaveUp)
-        SayError(Text(Msg::IncompleteRun));
-      return Report(1);
-    }
-    if (!options_.quiet && !options_.json) {
-      std::string files = Grouped(static_cast<uint64_t>(files_));
-      std::string disks = std::to_string(session_.highestDisk);
-      std::printf("%s\n", verify_ ? Fill(Msg::VerifyDone, {files, Grouped(bytes_), disks}).c_str()
-                                  : Fill(Msg::RestoreDone, {files, Grouped(bytes_), to_}).c_str());
-    }
-    clock.Report(options_, bytes_);
-    return Report(unrestored_ == 0 ? 0 : 1);
+    for (int entry : empties_)
+      if (!session_.gaveUp && !Interrupted()) MakeEmpty(entry);
+    if (catalogueRead_ || chose_)
+      for (const std::string& pattern : patterns_.Unused()) {
+        SayError(Fill(Msg::NotInSet, {pattern}));
+        failed_.push_back({pattern, "not-in-set", Fill(Msg::NotInSet, {pattern})});
+      }
+    // The volumes inside floppy images are read through the drive alone.
+    if (verify_ && !failFastStopped_ && !UsesImages(options_.disks)) CheckCatalogue(name);
+    return Report(clock);
   }
 
  private:
+  // ---- Events -----------------------------------------------------------------------
+
   void OnDestination(host::EventArgs& e) {
+    FinishCurrent();
+    int entry = control_.GetNumber("FileListIndex");
     std::string stored = e.String("Path");
+    Track(entry, stored);
+    session_.fileShown = stored;
+    current_ = entry;
+    facts_ = Facts(entry);
     if (verify_) {
-      ++files_;
       NameFile(options_, stored);
       e.SetInteger("Skip", -1);
       return;
     }
-    Placement placement = PlaceStored(to_, stored, true, names_);
-    if (placement.landing != Landing::Inside) {
-      Skipped(stored, placement);
-      e.SetInteger("Skip", -1);
+    Go go = Prepare(entry, stored, &staged_);
+    if (go == Go::Write) {
+      e.SetString("Path", staged_.TemporaryDosPath());
       return;
     }
-    e.SetString("Path", placement.dosPath);
-    NamePending();
-    pending_ = stored;
-    ++files_;
-    bytes_ += Unsigned(control_, "FileSize");
+    current_ = -1;
+    e.SetInteger("Skip", -1);
+    if (go == Go::Cancel) e.SetInteger("Cancel", -1);
   }
 
-  void Skipped(const std::string& stored, const Placement& placement) {
-    bool outside = placement.landing == Landing::Outside;
-    std::string why = outside ? Fill(Msg::UnsafePath, {stored, to_})
-                              : Fill(Msg::CannotMakeFolder, {stored, placement.folder});
-    SayWarning(why);
-    Failed(stored, outside ? "outside" : "no-folder", why);
-  }
-
-  // A file left unrestored, for the exit status and the summary.
-  void Failed(const std::string& stored, const char* reason, const std::string& why) {
-    failed_.push_back({stored, reason, why});
-    ++unrestored_;
-  }
-
-  // The summary with --json; gives status.
-  int Report(int status) {
-    if (!options_.json) return status;
-    Summary summary;
-    summary.command = verify_ ? "verify" : "restore";
-    summary.status = status;
-    summary.files = static_cast<uint64_t>(std::max(files_, 0));
-    summary.bytes = bytes_;
-    summary.disks = session_.highestDisk;
-    summary.to = to_;
-    summary.failed = failed_;
-    PrintJsonSummary(summary);
-    return status;
-  }
-
-  // The file of the current GetDestination is not written after all.
-  void Uncount() {
-    --files_;
-    bytes_ -= Unsigned(control_, "FileSize");
-    pending_.clear();
-  }
-
-  // -v names a file once its data is written (or, for an empty one, the next file begins):
-  // an existing file that is kept after all is not named.
-  void NamePending() {
-    if (!pending_.empty()) NameFile(options_, pending_);
-    pending_.clear();
-  }
-
-  // The catalogue entries chosen by the patterns. Entries without a record in any volume
-  // (empty files at the end of a set) cannot be read from a disk: they are made here.
+  // EditRestoreList: every entry not settled yet that the patterns choose, but those on
+  // disks that could not be read. Entries without a record in any volume cannot be read
+  // from a disk: the empty ones are made here, the others have lost their data.
   void Choose() {
-    chose_ = true;
+    catalogueRead_ = chose_ = true;
     int count = control_.GetNumber("FileListCount");
     for (int i = 0; i < count; ++i) {
-      bool chosen = patterns_.Choose(control_.GetString("FileListPath", i));
-      if (chosen && control_.GetNumber("FileListDiskNumber", i) == 0) {
-        unwritten_.push_back(i);
-        chosen = false;
+      std::string path = control_.GetString("FileListPath", i);
+      Track(i, path);
+      bool wanted = patterns_.Empty() || patterns_.Choose(path);
+      wanted = wanted && states_[i] == State::Open;
+      int disk = control_.GetNumber("FileListDiskNumber", i);
+      if (wanted && disk == 0) {
+        if (control_.GetNumber("FileListSize", i) == 0) {
+          empties_.push_back(i);
+          states_[i] = State::Empty;
+        } else {
+          Fail(i, "no-data", Text(Msg::NoDataOnDisk));
+        }
+        wanted = false;
       }
-      if (!chosen) control_.Set("FileListRestore", i, false);
+      if (wanted && lostDisks_.count(disk) > 0) {
+        Fail(i, "disk-missing", Fill(Msg::DiskLost, {std::to_string(disk)}));
+        wanted = false;
+      }
+      if (!wanted) control_.Set("FileListRestore", i, false);
     }
   }
 
-  // Empty files that the run did not meet. Action 2 ends with the set's last data byte, so
-  // the empty files behind it are taken from the catalogue (Action 4) when there are any.
-  bool RestoreUnwritten(const std::string& name, bool chosen) {
-    if (!chosen) {
-      int met = control_.GetNumber("FileListCount");
-      int all = control_.GetNumber("FileNums");
-      if (met >= all) return true;
-      control_.Set("BackupStartPath", session_.StartPath(name));
-      if (session_.Run(keepsake::kActionReadCatalogue) != keepsake::kResultCatalogueRead) return false;
-      for (int i = met; i < all; ++i) unwritten_.push_back(i);
+  // ---- Files ------------------------------------------------------------------------
+
+  void Track(int entry, const std::string& stored) {
+    if (entry < 0) return;
+    if (states_.size() <= static_cast<size_t>(entry)) {
+      states_.resize(entry + 1, State::Open);
+      paths_.resize(entry + 1);
+      retried_.resize(entry + 1, false);
     }
-    for (int i : unwritten_)
-      if (!session_.gaveUp) MakeEmpty(i);
-    return true;
+    paths_[entry] = stored;
   }
 
-  void MakeEmpty(int entry) {
-    std::string stored = control_.GetString("FileListPath", entry);
-    Placement placement = PlaceStored(to_, stored, true, names_);
+  StoredFacts Facts(int entry) {
+    StoredFacts facts;
+    facts.size = static_cast<uint32_t>(control_.GetNumber("FileListSize", entry));
+    facts.readOnly = (control_.GetNumber("FileListAttribut", entry) & platform::kAttrReadOnly) != 0;
+    facts.dated = keepsake::DosDateFromText(control_.GetString("FileListDate", entry).c_str(),
+                                            static_cast<int16_t>(options_.language), &facts.date) &&
+                  keepsake::DosTimeFromText(control_.GetString("FileListTime", entry).c_str(), &facts.time);
+    return facts;
+  }
+
+  // Where the file of entry goes: a staged file beside its real name, or why not.
+  Go Prepare(int entry, const std::string& stored, StagedFile* staged) {
+    bool dropped = false;
+    std::string relative = WithoutRoot(stored, &dropped);
+    if (dropped && !saidRoot_) {
+      Say(Text(Msg::DroppedRoot));
+      saidRoot_ = true;
+    }
+    Placement placement = PlaceStored(to_, relative, true, diskFolders_, names_);
     if (placement.landing != Landing::Inside) {
-      Skipped(stored, placement);
-      return;
+      Refused(entry, stored, placement);
+      return Go::Skip;
     }
-    const char* path = placement.dosPath.c_str();
-    if (platform::DosFileExists(path) && !options_.overwrite &&
-        OnExisting(session_.ControlText(keepsake::kErrorFileExists, placement.dosPath), placement.dosPath) != Answer::Yes)
-      return;
-    int16_t handle = -1;
-    if (uint16_t dosError = platform::DosCreate(path, &handle); dosError != 0) {
-      std::string why = session_.ControlText(keepsake::kErrorCreateFile, "") + Fill(Msg::DosError, {std::to_string(dosError)});
-      SayError(why + ": " + Fill(Msg::ConcernsFile, {stored}));
-      Failed(stored, "cannot-create", why);
-      return;
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(placement.host, error);
+    if (fs::is_directory(status)) {
+      SayError(Fill(Msg::ConcernsFile, {stored}) + ": " + Text(Msg::FolderInTheWay));
+      Fail(entry, "cannot-create", Text(Msg::FolderInTheWay));
+      return Go::Skip;
     }
-    uint16_t date = 0, time = 0;
-    if (!options_.ignoreTimestamp &&
-        keepsake::DosDateFromText(control_.GetString("FileListDate", entry).c_str(),
-                                  static_cast<int16_t>(options_.language), &date) &&
-        keepsake::DosTimeFromText(control_.GetString("FileListTime", entry).c_str(), &time))
-      platform::DosSetFileDateTime(handle, date, time);
-    platform::DosClose(handle);
-    NameFile(options_, stored);
-    ++files_;
+    if (fs::exists(status) && !options_.overwrite) {
+      Answer answer = OnExisting(entry, session_.ControlText(keepsake::kErrorFileExists, placement.dosPath),
+                                 placement.dosPath);
+      if (answer == Answer::Cancel) return Go::Cancel;
+      if (answer == Answer::No) {
+        if (states_[entry] == State::Open) {
+          states_[entry] = State::Skipped;
+          ++skipped_;
+        }
+        return Go::Skip;
+      }
+    }
+    *staged = StagedFile(placement.host, placement.dosPath);
+    return Go::Write;
   }
 
-  // An existing file: --overwrite never gets here (the control does not ask then). A
-  // cancel ends the run and leaves the file unrestored.
-  Answer OnExisting(const std::string& question, const std::string& file) {
+  void Refused(int entry, const std::string& stored, const Placement& placement) {
+    switch (placement.landing) {
+      case Landing::BadName:
+        SayWarning(Fill(Msg::BadStoredName, {stored}));
+        return Fail(entry, "bad-name", Fill(Msg::BadStoredName, {stored}));
+      case Landing::DiskFolder:
+        SayWarning(Fill(Msg::InDiskFolder, {stored, placement.folder}));
+        return Fail(entry, "in-disk-folder", Fill(Msg::InDiskFolder, {stored, placement.folder}));
+      case Landing::NoFolder:
+        SayWarning(Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
+        return Fail(entry, "no-folder", Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
+      default:
+        SayWarning(Fill(Msg::UnsafePath, {stored, to_}));
+        return Fail(entry, "outside", Fill(Msg::UnsafePath, {stored, to_}));
+    }
+  }
+
+  // The file in hand is whole: it takes its name.
+  void FinishCurrent() {
+    if (current_ < 0) return;
+    int entry = current_;
+    current_ = -1;
+    std::string why;
+    if (!verify_ && !staged_.Finish(facts_, options_.ignoreTimestamp, &why)) {
+      std::string reason = why.empty() ? Text(Msg::WrongSize) : Fill(Msg::CannotRename, {why});
+      SayError(Fill(Msg::ConcernsFile, {paths_[entry]}) + ": " + reason);
+      return Fail(entry, "cannot-create", reason);
+    }
+    states_[entry] = State::Done;
+    lastSettled_ = paths_[entry];
+    ++done_;
+    bytes_ += facts_.size;
+    if (!verify_) NameFile(options_, paths_[entry]);
+  }
+
+  // The file in hand did not get to its end: it goes, or stays as NAME.partial.
+  void DropCurrent(bool named) {
+    if (!verify_) {
+      std::string kept = staged_.Discard(options_.keepPartial && named);
+      if (named)
+        SayWarning(kept.empty() ? Fill(Msg::PartialRemoved, {paths_[current_]})
+                                : Fill(Msg::PartialKept, {paths_[current_], kept}));
+    }
+    current_ = -1;
+  }
+
+  void Fail(int entry, const std::string& reason, const std::string& why) {
+    if (entry >= 0 && static_cast<size_t>(entry) < states_.size()) {
+      if (states_[entry] == State::Failed) return;
+      states_[entry] = State::Failed;
+      failed_.push_back({paths_[entry], reason, why});
+    } else {
+      failed_.push_back({"", reason, why});
+    }
+  }
+
+  // A run that ended before it was done: the file it was at, or the file it was to read
+  // next, fails. Action 2 does not tell whether a file whose data were all decoded met its
+  // end: it is tried once more from the catalogue. A disk that could not be read is left
+  // out from now on.
+  void SettleFailure(int16_t action) {
+    bool selected = action == keepsake::kActionRestoreSelected;
+    int at = control_.GetNumber("FileListIndex");
+    bool lost = session_.lostDisk > 0;
+    std::string why = lost ? Fill(Msg::DiskLost, {std::to_string(session_.lostDisk)})
+                      : !session_.lastErrorText.empty() ? session_.lastErrorText
+                                                        : std::string(Text(Msg::RunStopped));
+    if (lost) lostDisks_.insert(session_.lostDisk);
+    if (session_.errorsReported == 0 && !session_.gaveUp && !Interrupted())
+      SayError(Text(Msg::IncompleteRun));
+    if (current_ >= 0 && selected && at > current_) {
+      FinishCurrent();
+    } else if (current_ >= 0) {
+      int entry = current_;
+      bool cut = Unsigned(control_, "FileWritten") < Unsigned(control_, "FileSize");
+      if (cut || lost || selected || retried_[entry] || Stops()) {
+        DropCurrent(true);
+        Fail(entry, lost ? "disk-missing" : "damaged", why);
+      } else {
+        DropCurrent(false);
+        retried_[entry] = true;
+      }
+      return;
+    }
+    if (selected && catalogueRead_ && at >= 0 && static_cast<size_t>(at) < states_.size() &&
+        states_[at] == State::Open)
+      Fail(at, lost ? "disk-missing" : "damaged", why);
+  }
+
+  // The run cannot go on: the person or a signal stopped it, --fail-fast, or a failure
+  // that every further file would meet too.
+  bool Stops() {
+    bool fatal = session_.lastError == keepsake::kErrorFileDriveFull ||
+                 session_.lastError == keepsake::kErrorNoBuffers;
+    bool cancelled = session_.gaveUp && session_.lostDisk == 0 && !session_.lostLastDisk;
+    if (options_.failFast) failFastStopped_ = true;
+    bool stops = Interrupted() || cancelled || fatal || options_.failFast;
+    if (stops) incomplete_ = true;
+    return stops;
+  }
+
+  // Entries settled and disks given up, to tell a restart that gets somewhere.
+  size_t Progressed() const {
+    size_t settled = lostDisks_.size();
+    for (size_t i = 0; i < states_.size(); ++i) settled += (states_[i] != State::Open) + retried_[i];
+    return settled;
+  }
+
+  // An empty file that no volume holds.
+  void MakeEmpty(int entry) {
+    states_[entry] = State::Open;
+    facts_ = Facts(entry);
+    if (!verify_) {
+      StagedFile staged;
+      if (Prepare(entry, paths_[entry], &staged) != Go::Write) return;
+      if (std::FILE* file = std::fopen(staged.TemporaryPath().c_str(), "wx")) std::fclose(file);
+      std::string why;
+      if (!staged.Finish(facts_, options_.ignoreTimestamp, &why)) {
+        std::string reason = session_.ControlText(keepsake::kErrorCreateFile, "");
+        SayError(reason + ": " + Fill(Msg::ConcernsFile, {paths_[entry]}));
+        return Fail(entry, "cannot-create", reason);
+      }
+      NameFile(options_, paths_[entry]);
+    }
+    states_[entry] = State::Done;
+    ++done_;
+  }
+
+  // An existing file: --overwrite never gets here. A cancel ends the run.
+  Answer OnExisting(int entry, const std::string& question, const std::string& file) {
     if (options_.noOverwrite) {
       if (!options_.quiet) Say(Fill(Msg::ExistsKept, {file}));
       return Answer::No;
@@ -211,7 +346,7 @@ class RestoreRun {
     if (overwriteAll_) return Answer::Yes;
     if (!StdinIsTerminal()) {
       SayWarning(Fill(Msg::ExistsRefused, {file}));
-      Failed(file, "exists", Fill(Msg::ExistsRefused, {file}));
+      Fail(entry, "exists", Fill(Msg::ExistsRefused, {file}));
       return Answer::No;
     }
     for (;;) {
@@ -220,7 +355,7 @@ class RestoreRun {
       if (!answer || *answer == "q" || *answer == "Q") {
         Say(Text(Msg::Cancelled));
         session_.gaveUp = true;
-        ++unrestored_;
+        incomplete_ = true;
         return Answer::Cancel;
       }
       if (*answer == "y" || *answer == "Y" || *answer == "j" || *answer == "J") return Answer::Yes;
@@ -232,22 +367,111 @@ class RestoreRun {
     }
   }
 
+  // verify: the catalogue against every record, and the set's figures.
+  void CheckCatalogue(const std::string& name) {
+    std::vector<FileProblem> problems = CheckSet(disks_, name);
+    for (FileProblem& problem : problems) {
+      SayError(problem.path.empty() ? problem.message : problem.path + ": " + problem.message);
+      failed_.push_back(problem);
+    }
+  }
+
+  // ---- The end ----------------------------------------------------------------------
+
+  int Report(const RunClock& clock) {
+    int status = failed_.empty() && !incomplete_ ? 0 : 1;
+    if (!options_.quiet && !options_.json) {
+      std::string files = Grouped(static_cast<uint64_t>(done_));
+      std::string disks = std::to_string(session_.highestDisk);
+      std::string line;
+      if (status == 0 && skipped_ == 0)
+        line = verify_ ? Fill(Msg::VerifyDone, {files, Grouped(bytes_), disks})
+                       : Fill(Msg::RestoreDone, {files, Grouped(bytes_), to_});
+      else
+        line = verify_ ? Fill(Msg::VerifySummary, {files, Grouped(bytes_), disks, std::to_string(failed_.size())})
+                       : Fill(Msg::RestoreSummary, {files, Grouped(bytes_), to_, std::to_string(failed_.size()),
+                                                    std::to_string(skipped_)});
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      for (const FileProblem& problem : failed_) {
+        bool named = problem.message.rfind(problem.path + ":", 0) == 0;
+        if (!problem.path.empty())
+          Say(Fill(Msg::FailedFile, {named ? problem.message : problem.path + ": " + problem.message}));
+      }
+      if (Interrupted()) SayError(Text(Msg::Interrupted));
+    }
+    if (status == 0) clock.Report(options_, bytes_);
+    if (!options_.json) return status;
+    Summary summary;
+    summary.command = verify_ ? "verify" : "restore";
+    summary.status = status;
+    summary.files = static_cast<uint64_t>(done_);
+    summary.bytes = bytes_;
+    summary.disks = session_.highestDisk;
+    summary.to = to_;
+    summary.failed = failed_;
+    PrintJsonSummary(summary);
+    return status;
+  }
+
   const Options& options_;
   Session& session_;
   host::Control& control_;
+  const Disks& disks_;
   std::string to_;
-  Patterns patterns_;
+  std::vector<std::string> diskFolders_;
   FolderNames names_;
+  Patterns patterns_;
   bool verify_;
   bool overwriteAll_ = false;
-  bool chose_ = false;
-  int files_ = 0;
+  bool saidRoot_ = false;
+  bool chose_ = false;           // a catalogue was read at some time
+  bool catalogueRead_ = false;   // in the run just made
+  bool incomplete_ = false;      // the runs stopped with files not settled
+  bool failFastStopped_ = false;
+  int files_ = 0;  // of the set
+  int done_ = 0;
+  int skipped_ = 0;
   uint64_t bytes_ = 0;
-  int unrestored_ = 0;
+  std::vector<State> states_;  // by catalogue entry
+  std::vector<std::string> paths_;
+  std::vector<bool> retried_;
+  std::set<int> lostDisks_;
+  std::vector<int> empties_;
   std::vector<FileProblem> failed_;
-  std::string pending_;  // the file placed last, not named yet
-  std::vector<int> unwritten_;
+  std::string lastSettled_;
+  int current_ = -1;  // the entry of the file in hand
+  StoredFacts facts_;
+  StagedFile staged_;
 };
+
+// The real paths of the folders that the disks are read from.
+std::vector<std::string> DiskFolders(const DiskOptions& disks) {
+  std::vector<std::string> folders;
+  std::error_code error;
+  auto add = [&](const std::string& folder) {
+    fs::path real = fs::canonical(folder, error);
+    if (!error) folders.push_back(real.string());
+  };
+  if (!disks.medium.empty()) add(disks.medium);
+  if (!disks.images.empty()) add(disks.images);
+  if (!disks.pile.empty()) {
+    add(disks.pile);
+    for (const auto& [number, folder] : PileFolders(disks.pile)) add(folder);
+  }
+  return folders;
+}
+
+// True when folder is one of folders or lies inside one.
+bool InsideAny(const std::string& folder, const std::vector<std::string>& folders) {
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(folder, error);
+  for (fs::path at = real; !at.empty(); at = at.parent_path()) {
+    if (std::find(folders.begin(), folders.end(), at.string()) != folders.end()) return true;
+    if (at == at.parent_path()) break;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -256,7 +480,12 @@ int RestoreCommand(const Options& options) {
   if (!FindSet(options, name)) return 1;
   std::error_code error;
   std::string to = fs::current_path(error).string();
+  std::vector<std::string> diskFolders = DiskFolders(options.disks);
   if (options.command == Command::Restore) {
+    if (InsideAny(options.to, diskFolders)) {
+      SayError(Fill(Msg::ToInDiskFolder, {options.to}));
+      return 1;
+    }
     fs::create_directories(options.to, error);
     if (!fs::is_directory(options.to)) {
       SayError(Fill(Msg::NoFolder, {options.to}));
@@ -267,7 +496,7 @@ int RestoreCommand(const Options& options) {
   }
   std::unique_ptr<Disks> disks = MakeReadDisks(options.disks, name);
   Session session(options, *disks, to);
-  RestoreRun run(options, session, to);
+  RestoreRun run(options, session, *disks, to, diskFolders);
   return run.Run(name);
 }
 

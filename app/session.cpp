@@ -75,8 +75,6 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
     if (Interrupted()) {
       e.SetInteger("Cancel", -1);
       gaveUp = true;
-      if (Unsigned(*control_, "FileWritten") < Unsigned(*control_, "FileSize"))
-        cutShort = control_->GetString("FilePath");
       return;
     }
     // No line (--quiet, or not a terminal), or none due yet: nothing is asked of the host
@@ -89,7 +87,7 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
       figures.total = Unsigned(*control_, "BackupSize");
       if (!ProgressDue(figures.done, figures.total)) return;
       figures.disk = control_->GetNumber(backup ? "WrongDiskNumber" : "DiskNumber");
-      figures.file = control_->GetString("FilePath");
+      figures.file = FileInHand();
       ShowProgress(figures);
     };
     drawLine();
@@ -122,6 +120,12 @@ int16_t Session::Run(int16_t action) {
   volumeAccepted_ = false;
   clearedDisks_.clear();
   lastErrorIndex_ = 0;
+  errorsReported = 0;
+  gaveUp = false;
+  lastError = 0;
+  lastErrorText.clear();
+  lostDisk = 0;
+  lostLastDisk = false;
   control_->Set("Action", static_cast<int32_t>(action));
   action_ = 0;
   ClearProgress();
@@ -131,7 +135,7 @@ int16_t Session::Run(int16_t action) {
 std::string Session::Concerns(int16_t index) {
   std::string parts;
   if (ConcernsFile(index)) {
-    std::string file = control_->GetString("FilePath");
+    std::string file = FileInHand();
     if (!file.empty()) parts = Fill(Msg::ConcernsFile, {file});
   }
   if (keepsake::ErrorInfo(static_cast<uint16_t>(index)).concerns == Concerns::ListEntry) {
@@ -150,9 +154,15 @@ std::string Session::Concerns(int16_t index) {
   return parts;
 }
 
+std::string Session::FileInHand() {
+  return fileShown.empty() ? control_->GetString("FilePath") : fileShown;
+}
+
 void Session::OnError(int16_t index, const std::string& text, int16_t dosError) {
   ++errorsReported;
   lastErrorIndex_ = index;
+  lastError = index;
+  lastErrorText = text;
   std::string line = text;
   if (dosError != 0) line += Fill(Msg::DosError, {std::to_string(dosError)});
   std::string concerns = index > 0 ? Concerns(index) : "";
@@ -165,12 +175,11 @@ void Session::OnError(int16_t index, const std::string& text, int16_t dosError) 
   SayError(line);
 }
 
-int16_t Session::OnQuestion(int16_t index, const std::string& text) {
+int16_t Session::OnQuestion(int16_t index, const std::string&) {
   if (IsSetQuestion(index)) {
     lastErrorIndex_ = index;
     return static_cast<int16_t>(options_.overwrite ? Answer::Yes : Answer::No);
   }
-  if (index == keepsake::kErrorFileExists && overwriteQuestion) return static_cast<int16_t>(overwriteQuestion(text));
   return static_cast<int16_t>(Answer::No);
 }
 
@@ -199,6 +208,7 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
       Say(Text(Msg::OverwriteHint));
     if (olderSameId && !options_.overwrite) Say(Text(Msg::SameIdentifier));
     if (request.last && lastErrorIndex_ == keepsake::kErrorWrongDiskNumber) Say(Text(Msg::NoCatalogue));
+    Lost(request, number);
     gaveUp = true;
     return false;
   }
@@ -209,11 +219,21 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
                                         : ControlText(keepsake::kPromptNextDisk, std::to_string(request.number));
   if (!boxText.empty() && !disks_.Person() && !options_.quiet) Say("[KEEPSAKE] " + boxText);
   if (!disks_.Insert(machine_, request, prompt)) {
-    if (disks_.Person()) Say(Text(Msg::Cancelled));
+    if (disks_.Person())
+      Say(Text(Msg::Cancelled));
+    else
+      Lost(request, number);
     gaveUp = true;
     return false;
   }
   return true;
+}
+
+void Session::Lost(const DiskRequest& request, int number) {
+  if (request.last)
+    lostLastDisk = true;
+  else
+    lostDisk = number;
 }
 
 int16_t Session::OnMessageBox(const std::string& text, uint16_t type) {

@@ -52,30 +52,35 @@ class Session {
   // The control's own text number id (in the chosen language), "%s" and "%u" filled in.
   std::string ControlText(uint16_t id, const std::string& fill) const;
 
-  // Writes Action and gives Result. Also resets the run's bookkeeping below.
+  // Writes Action and gives Result. Also resets the run's bookkeeping below (but for
+  // highestDisk and userData).
   int16_t Run(int16_t action);
 
   // Called after every Progress event that goes on (for -v).
   std::function<void()> onProgress;
-
-  // Questions about overwriting a file (message 24) during a restore; the default refuses.
-  std::function<Answer(const std::string& text)> overwriteQuestion;
 
   // What the run met.
   int errorsReported = 0;
   bool gaveUp = false;  // the program or the person cancelled a prompt
   int highestDisk = 0;  // of the volumes accepted for reading
   std::string userData;  // Str1 of the last volume accepted
-  std::string cutShort;  // FilePath of a file that Ctrl-C left partly written
+  std::string fileShown;  // the name to say for the file in hand; FilePath when empty
+  int16_t lastError = 0;       // the number of the last error said (0: none, or unknown)
+  std::string lastErrorText;   // and its text, in the control's words
+  int lostDisk = 0;            // a disk that was missing or refused, so the run gave up
+  bool lostLastDisk = false;   // the same for the last disk, asked for by no number
 
  private:
   void OnError(int16_t index, const std::string& text, int16_t dosError);
   int16_t OnQuestion(int16_t index, const std::string& text);
   bool OnDiskPrompt(const DiskRequest& request, const std::string& boxText);
+  // The program could not give the disk asked for.
+  void Lost(const DiskRequest& request, int number);
   int16_t OnMessageBox(const std::string& text, uint16_t type);
   // The error number of a message box's text (the box tells no number); 0 when unknown.
   int16_t ErrorNumberOf(const std::string& text) const;
   std::string Concerns(int16_t index);
+  std::string FileInHand();
 
   const Options& options_;
   Disks& disks_;

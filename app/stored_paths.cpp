@@ -1,4 +1,4 @@
-// Stored paths split on both separators; folders resolved the way the drive resolves names.
+// Stored paths split on both separators; each component taken as the host's name.
 #include "app/stored_paths.h"
 
 #include <fnmatch.h>
@@ -28,25 +28,6 @@ std::vector<std::string> Components(const std::string& stored) {
   return parts;
 }
 
-std::string Folded(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The entry of folder named name without regard to case: the exact name first.
-std::string FindEntry(const fs::path& folder, const std::string& name, FolderNames& names) {
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(folder / name, error))) return name;
-  auto [listed, fresh] = names.folders.try_emplace(folder.string());
-  if (fresh)
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-      std::string found = entry.path().filename().string();
-      listed->second.emplace(Folded(found), found);
-    }
-  auto found = listed->second.find(Folded(name));
-  return found == listed->second.end() ? name : found->second;
-}
-
 std::string Slashes(std::string text) {
   std::replace(text.begin(), text.end(), '\\', '/');
   while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -56,36 +37,49 @@ std::string Slashes(std::string text) {
 
 }  // namespace
 
-bool LandsOutside(const std::string& stored) {
-  if (stored.empty() || stored[0] == '\\' || stored[0] == '/') return true;
-  if (stored.find(':') != std::string::npos) return true;
-  std::vector<std::string> parts = Components(stored);
-  if (parts.empty()) return true;
-  return std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p == ".."; });
+std::string WithoutRoot(const std::string& stored, bool* dropped) {
+  size_t start = 0;
+  if (stored.size() >= 2 && std::isalpha(static_cast<unsigned char>(stored[0])) && stored[1] == ':')
+    start = 2;
+  while (start < stored.size() && (stored[start] == '\\' || stored[start] == '/')) ++start;
+  if (start > 0) *dropped = true;
+  return stored.substr(start);
 }
 
 Placement PlaceStored(const std::string& root, const std::string& stored, bool makeFolders,
-                      FolderNames& names) {
+                      const std::vector<std::string>& diskFolders, FolderNames& names) {
   Placement placement;
-  if (LandsOutside(stored)) return placement;
   std::vector<std::string> parts = Components(stored);
+  if (parts.empty() || std::find(parts.begin(), parts.end(), "..") != parts.end()) return placement;
+  for (const std::string& part : parts)
+    if (part.find_first_of(":*?") != std::string::npos) {
+      placement.landing = Landing::BadName;
+      return placement;
+    }
+  // A folder is looked at once: links and the disks' folders refuse it.
+  auto isDiskFolder = [&](const fs::path& folder) {
+    std::error_code error;
+    fs::path real = fs::canonical(folder, error);
+    return !error && std::find(diskFolders.begin(), diskFolders.end(), real.string()) != diskFolders.end();
+  };
   fs::path host = root;
+  if (names.plain.count(host.string()) == 0) {
+    if (isDiskFolder(host)) {
+      placement.landing = Landing::DiskFolder;
+      placement.folder = host.string();
+      return placement;
+    }
+    names.plain.insert(host.string());
+  }
   std::error_code error;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i + 1 < parts.size()) {
-      fs::path known = host / parts[i];
-      if (names.plain.count(known.string())) {
-        host = std::move(known);
-        placement.dosPath += (i == 0 ? "" : "\\") + parts[i];
-        continue;
-      }
-    }
-    std::string name = FindEntry(host, parts[i], names);
-    host /= name;
-    placement.dosPath += (i == 0 ? "" : "\\") + name;
+    host /= parts[i];
+    placement.dosPath += (i == 0 ? "" : "\\") + parts[i];
+    bool last = i + 1 == parts.size();
+    if (!last && names.plain.count(host.string()) > 0) continue;
     fs::file_status status = fs::symlink_status(host, error);
     if (fs::is_symlink(status)) return placement;  // it might lead anywhere
-    if (i + 1 == parts.size()) break;
+    if (last) break;
     if (!fs::exists(status) && makeFolders) {
       fs::create_directory(host, error);
       status = fs::symlink_status(host, error);
@@ -95,8 +89,14 @@ Placement PlaceStored(const std::string& root, const std::string& stored, bool m
       placement.folder = host.string();
       return placement;
     }
+    if (isDiskFolder(host)) {
+      placement.landing = Landing::DiskFolder;
+      placement.folder = host.string();
+      return placement;
+    }
     if (fs::is_directory(status)) names.plain.insert(host.string());
   }
+  placement.host = host.string();
   placement.landing = Landing::Inside;
   return placement;
 }

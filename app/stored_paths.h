@@ -1,44 +1,45 @@
 // stored_paths.h: where a stored path of a set may be restored, and which stored paths the
 // restore patterns choose.
 //
-// A set's stored paths are outside input: a path that is absolute ("\x", "/x"), carries a
-// drive (any ":"), or has a ".." component would land outside the folder restored into, and
-// is refused. An accepted path is placed under the folder: each folder on the way is
-// looked up without regard to case (as the drive finds names) and made when missing; a
-// symbolic link on the way, or a file where a folder must be, refuses the path too.
+// A set's stored paths are outside input. Other applications of the control store the
+// paths they were given ("C:\DATA\A.TXT", "\X"): a leading drive and leading separators
+// are dropped, as tar drops a leading "/", and the rest lands under the folder restored
+// into. A ".." component would climb out and refuses the path. A name that the drive
+// cannot take (a ":", "*" or "?" in it) is refused too, though the host could hold it.
+// Names are the host's: each component is matched exactly as stored, folders on the way
+// are made when missing, and a symbolic link on the way, a file where a folder must be, or
+// a folder that the disks are read from refuses the path.
 #pragma once
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace app {
 
-enum class Landing { Inside, Outside, NoFolder };
+enum class Landing { Inside, Outside, NoFolder, BadName, DiskFolder };
 
 struct Placement {
   Landing landing = Landing::Outside;
   std::string dosPath;  // relative to the folder, with "\" ("src\main.cpp")
-  std::string folder;   // the folder that could not be made (NoFolder)
+  std::string host;     // the file's host path
+  std::string folder;   // the folder that could not be made (NoFolder) or is the disks'
 };
 
-// The entries of folders met while placing, by folded name, each folder read once: a
-// restore into a folder of many files would otherwise read it again for every file. The
-// files that the restore itself writes are not added; they are found by their exact name.
+// Folders found (or made) during this run as plain folders, not links and not the disks':
+// a path through them is not looked at again.
 struct FolderNames {
-  std::map<std::string, std::map<std::string, std::string>> folders;
-  // Folders already found (or made) as plain directories, no links, during this run: a
-  // path through them is not looked at again.
   std::set<std::string> plain;
 };
 
-// Places stored under root; makes the folders when makeFolders is set.
-Placement PlaceStored(const std::string& root, const std::string& stored, bool makeFolders,
-                      FolderNames& names);
+// stored without a leading drive ("C:") and leading separators; sets *dropped when any
+// was there.
+std::string WithoutRoot(const std::string& stored, bool* dropped);
 
-// A stored path that would land outside the folder restored into.
-bool LandsOutside(const std::string& stored);
+// Places stored under root; makes the folders when makeFolders is set. diskFolders are
+// the real paths of the folders that the disks are read from, never written.
+Placement PlaceStored(const std::string& root, const std::string& stored, bool makeFolders,
+                      const std::vector<std::string>& diskFolders, FolderNames& names);
 
 // Restore patterns: stored paths or shell patterns, "/" or "\" alike, matched without
 // regard to case; a pattern naming a folder chooses everything in it.

@@ -131,7 +131,7 @@ TEST(Terminal, RealDrivePromptsAreAnsweredAndCancelled) {
   Swap(t / "shelf", t / "medium", "BACKUP.002");
   restore.Type("\n");
   EXPECT_EQ(restore.Wait(), 0) << restore.Output();
-  EXPECT_TRUE(Contains(restore.Output(), "Diskette 2  data.bin")) << "the progress line in German";
+  EXPECT_TRUE(Contains(restore.Output(), "Diskette 2  data.bin")) << restore.Output();
   EXPECT_TRUE(Contains(restore.Output(), "Dauer 0:")) << restore.Output();
   EXPECT_EQ(apptest::ReadFile(t / "out/data.bin"), Noise(60000));
 }

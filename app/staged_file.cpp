@@ -1,0 +1,82 @@
+// Temporary names, and the rename that makes a restored file whole at once.
+#include "app/staged_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+bool Present(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// The DOS date and time, in local time, as the host's time.
+timespec HostTime(uint16_t date, uint16_t time) {
+  std::tm parts{};
+  parts.tm_year = 80 + (date >> 9);
+  parts.tm_mon = ((date >> 5) & 0x0F) - 1;
+  parts.tm_mday = date & 0x1F;
+  parts.tm_hour = time >> 11;
+  parts.tm_min = (time >> 5) & 0x3F;
+  parts.tm_sec = (time & 0x1F) * 2;
+  parts.tm_isdst = -1;
+  return timespec{std::mktime(&parts), 0};
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const std::string& host, const std::string& dosPath) : host_(host) {
+  fs::path real = host;
+  std::string base = "." + real.filename().string() + ".keepsake";
+  std::string name = base;
+  for (int n = 1; Present((real.parent_path() / name).string()); ++n) name = base + std::to_string(n);
+  temporary_ = (real.parent_path() / name).string();
+  size_t slash = dosPath.rfind('\\');
+  temporaryDos_ = (slash == std::string::npos ? "" : dosPath.substr(0, slash + 1)) + name;
+}
+
+bool StagedFile::Finish(const StoredFacts& facts, bool keepTime, std::string* why) {
+  struct stat status;
+  if (lstat(temporary_.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<uint64_t>(status.st_size) != facts.size) {
+    Discard(false);
+    why->clear();
+    return false;
+  }
+  if (!keepTime && facts.dated) {
+    timespec times[2] = {HostTime(facts.date, facts.time), HostTime(facts.date, facts.time)};
+    utimensat(AT_FDCWD, temporary_.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  }
+  if (facts.readOnly) chmod(temporary_.c_str(), status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+  if (std::rename(temporary_.c_str(), host_.c_str()) != 0) {
+    *why = std::strerror(errno);
+    Discard(false);
+    return false;
+  }
+  host_.clear();
+  return true;
+}
+
+std::string StagedFile::Discard(bool keep) {
+  std::string kept;
+  if (keep && Present(temporary_)) {
+    kept = host_ + ".partial";
+    if (std::rename(temporary_.c_str(), kept.c_str()) != 0) kept.clear();
+  }
+  if (kept.empty()) std::remove(temporary_.c_str());
+  host_.clear();
+  return kept;
+}
+
+}  // namespace app
