@@ -82,6 +82,8 @@ class RestoreRun {
         incomplete_ = true;
         break;
       }
+      // Action 2 judged the disks by disk 1, Action 3 judges them by the last disk.
+      if (action == keepsake::kActionRestoreAll) lostDisks_.clear();
       action = keepsake::kActionRestoreSelected;
     }
     for (int entry : empties_)

@@ -147,6 +147,7 @@ class SetCheck {
         header.VolumeNumber != number || header.FileCount != header_.FileCount ||
         header.TotalSize != header_.TotalSize) {
       Set("disk", Fill(Msg::HeaderDiffers, {Fill(Msg::OnDisk, {std::to_string(number), where})}));
+      missing_.insert(number);
       current_ = -1;
       return;
     }

@@ -99,6 +99,14 @@ TEST(Failure, RestoreAndVerifyGoOnPastDamageAndNameWhatFailed) {
        {"set/f02.bin", "set/f03.bin"}, "disk 3 could not be read", "set/f04.bin"},
       {"a missing catalogue disk", [](const TempFolder& t) { fs::remove_all(t / "pile/disk9"); },
        {"set/f08.bin", "set/notes.txt", "set/zz-empty"}, "the catalogue could not be read", "set/notes.txt"},
+      {"a lowered total size on disk 1",
+       [](const TempFolder& t) {
+         std::fstream volume(t / "pile/disk1/BACKUP.001", std::ios::in | std::ios::out | std::ios::binary);
+         int32_t size = 40000;  // f01 alone
+         volume.seekp(24);
+         volume.write(reinterpret_cast<const char*>(&size), sizeof size);
+       },
+       {"set/f01.bin"}, "Disk doesn't belong to the current session", "set/f02.bin"},
       {"a flipped byte on two disks",
        [](const TempFolder& t) {
          Flip(t / "pile/disk1/BACKUP.001", 140 + 154 + 2 + 500);  // f01's first block

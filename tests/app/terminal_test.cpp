@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using apptest::Contains;
+using apptest::Outcome;
 using apptest::TempFolder;
 using apptest::WriteFile;
 
@@ -197,6 +198,53 @@ TEST(Terminal, CtrlCLeavesTheImagesWhole) {
     std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\" fsck.fat -n '" + image.path().string() + "' >/dev/null";
     EXPECT_EQ(system(command.c_str()), 0) << image.path();
   }
+}
+
+// q at the prompt for disk 2, inside the file: the file is not left under its name, and
+// is named, removed or kept as NAME.partial.
+TEST(Terminal, QuitAtADiskPromptLeavesNoPartialFileUnderItsName) {
+  TempFolder t;
+  fs::create_directories(t / "medium");
+  fs::create_directories(t / "shelf");
+  WriteFile(t / "data.bin", Noise(60000));
+  ASSERT_EQ(apptest::Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "data.bin"}, t.Path()).status, 0);
+  fs::rename(t / "pile/disk1/BACKUP.001", t / "medium/BACKUP.001");
+  struct Case {
+    const char* option;
+    const char* said;
+    const char* left;  // the file left in out, "" for none
+  } cases[] = {{"--quiet", "data.bin: only partly restored, removed", ""},
+               {"--keep-partial", "data.bin: only partly restored, kept as", "data.bin.partial"}};
+  for (const Case& c : cases) {
+    Terminal restore({"restore", "--drive", "A=" + t / "medium", "--to", "out", c.option}, t.Path());
+    ASSERT_TRUE(restore.WaitFor("Please insert disk 1")) << restore.Output();
+    restore.Type("\n");
+    ASSERT_TRUE(restore.WaitFor("Please insert disk 2")) << restore.Output();
+    restore.Type("q\n");
+    EXPECT_EQ(restore.Wait(), 1) << restore.Output();
+    EXPECT_TRUE(Contains(restore.Output(), c.said)) << restore.Output();
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(t / "out")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::string(c.left).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.left});
+    fs::remove_all(t / "out");
+  }
+}
+
+// A restore killed outright cannot clean up; still no file under its real name is partial.
+TEST(Terminal, AKilledRestoreLeavesNoPartialFileUnderItsName) {
+  TempFolder t;
+  WriteFile(t / "data.bin", Noise(8 << 20));
+  ASSERT_EQ(apptest::Keepsake({"backup", "--disks", "pile", "--disk-size", "20M", "data.bin"}, t.Path()).status, 0);
+  Terminal restore({"restore", "--disks", "pile", "--to", "out"}, t.Path());
+  ASSERT_TRUE(restore.WaitFor("bytes")) << restore.Output();
+  restore.Signal(SIGKILL);
+  restore.Wait();
+  if (fs::exists(t / "out/data.bin")) {
+    EXPECT_EQ(apptest::ReadFile(t / "out/data.bin"), Noise(8 << 20)) << "the restore ended before the signal came";
+  }
+  Outcome again = apptest::Keepsake({"restore", "--disks", "pile", "--to", "out", "--no-overwrite"}, t.Path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(apptest::ReadFile(t / "out/data.bin"), Noise(8 << 20));
 }
 
 // True when text is well-formed UTF-8 (lead and continuation bytes in step).
