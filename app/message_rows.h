@@ -86,8 +86,8 @@
     "{} entfernt, ein Volume eines älteren Satzes") \
   X(RestoreDone, "restored {} files, {} bytes, into {}", \
     "{} Dateien wiederhergestellt, {} Bytes, nach {}") \
-  X(VerifyDone, "verified {} files, {} bytes, on {} disk(s): every block decoded and its checksum matched", \
-    "{} Dateien geprüft, {} Bytes, auf {} Diskette(n): jeder Block dekodiert, jede Prüfsumme stimmt") \
+  X(VerifyDone, "verified {} files, {} bytes, on {} disk(s): every block decoded and its checksum matched, the catalogue agrees with every record", \
+    "{} Dateien geprüft, {} Bytes, auf {} Diskette(n): jeder Block dekodiert, jede Prüfsumme stimmt, der Katalog stimmt mit jedem Datensatz überein") \
   X(ListHeader, "backup set {}, made {} {}, {} files, {} bytes, {} disk(s)", \
     "Backup-Satz {}, erstellt {} {}, {} Dateien, {} Bytes, {} Diskette(n)") \
   X(ListUser, "user data: {}", \
@@ -160,8 +160,8 @@
     "Dateien und Ordner auf Disketten sichern") \
   X(HelpList, "show the files of a backup set", \
     "die Dateien eines Backup-Satzes zeigen") \
-  X(HelpVerify, "read the whole set and test every block's checksum", \
-    "den ganzen Satz lesen und die Prüfsumme jedes Blocks testen") \
+  X(HelpVerify, "read the whole set, test every block's checksum and the catalogue against every record", \
+    "den ganzen Satz lesen, die Prüfsumme jedes Blocks und den Katalog gegen jeden Datensatz prüfen") \
   X(HelpRestore, "restore all or chosen files of a set", \
     "alle oder ausgewählte Dateien eines Satzes wiederherstellen") \
   X(HelpDisks, "folder of simulated disks: DIR/disk1, DIR/disk2, ... (for reading also a flat folder of volume files NAME.001, NAME.002, ...)", \
