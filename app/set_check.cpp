@@ -120,7 +120,10 @@ class SetCheck {
         return false;
       }
       total += static_cast<uint32_t>(entry.Size);
-      if (entry.FirstRecordDisk != 0) at_[{entry.FirstRecordDisk, entry.FirstRecordOffset}] = i;
+      // Copies: the packed fields cannot be bound to the pair's references.
+      uint16_t disk = entry.FirstRecordDisk;
+      int32_t offset = entry.FirstRecordOffset;
+      if (disk != 0) at_[{disk, offset}] = i;
       entries_.push_back(entry);
     }
     found_.assign(entries_.size(), false);
