@@ -88,7 +88,7 @@ class RestoreRun {
     }
     for (int entry : empties_)
       if (!session_.gaveUp && !Interrupted()) MakeEmpty(entry);
-    if (catalogueRead_ || chose_)
+    if (chose_)
       for (const std::string& pattern : patterns_.Unused()) {
         SayError(Fill(Msg::NotInSet, {pattern}));
         failed_.push_back({pattern, "not-in-set", Fill(Msg::NotInSet, {pattern})});

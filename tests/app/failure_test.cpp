@@ -53,14 +53,18 @@ void Flip(const std::string& volume, std::streamoff at) {
   file.put(byte);
 }
 
-// The path behind which a run without its catalogue could tell no file ("" if none).
+// The path behind which a run without its catalogue could tell no file ("" if none), as
+// said in English or German.
 std::string UntoldBehind(const Outcome& run) {
-  const std::string said = "the files behind ";
-  size_t at = run.err.find(said);
-  if (at == std::string::npos) return "";
-  std::string path = run.err.substr(at + said.size(), run.err.find(" and the catalogue", at) - at - said.size());
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
+  for (auto [before, after] : {std::pair{"the files behind ", " and the catalogue"}, {"die Dateien hinter ", " und der Katalog"}}) {
+    size_t at = run.err.find(before);
+    if (at == std::string::npos) continue;
+    at += std::strlen(before);
+    std::string path = run.err.substr(at, run.err.find(after, at) - at);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  }
+  return "";
 }
 
 // Every file restored is exact, with no temporary or partial file beside it, and every
@@ -128,6 +132,10 @@ TEST(Failure, RestoreAndVerifyGoOnPastDamageAndNameWhatFailed) {
     Outcome verify = Keepsake({"verify", "--disks", "pile", "--lang", "de"}, t.Path());
     EXPECT_EQ(verify.status, 1) << verify.err;
     EXPECT_TRUE(Contains(verify.out, "fehlgeschlagen")) << verify.out;
+    for (const std::string& path : c.lost) {
+      bool untold = !UntoldBehind(verify).empty() && path > UntoldBehind(verify);
+      EXPECT_TRUE(untold || Contains(verify.err, "fehlgeschlagen: " + Stored(path))) << path << "\n" << verify.err;
+    }
 
     Outcome fast = Keepsake({"restore", "--disks", "pile", "--to", "fast", "--fail-fast"}, t.Path());
     EXPECT_EQ(fast.status, 1);
