@@ -249,6 +249,7 @@ class RestoreRun {
   // The file in hand did not get to its end: it goes, or stays as NAME.partial.
   void DropCurrent(bool named) {
     if (!verify_) {
+      named = named && staged_.Made();
       std::string kept = staged_.Discard(options_.keepPartial && named);
       if (named)
         SayWarning(kept.empty() ? Fill(Msg::PartialRemoved, {paths_[current_]})
@@ -278,6 +279,11 @@ class RestoreRun {
     std::string why = lost ? Fill(Msg::DiskLost, {std::to_string(session_.lostDisk)})
                       : !session_.lastErrorText.empty() ? session_.lastErrorText
                                                         : std::string(Text(Msg::RunStopped));
+    const char* reason = lost                                                   ? "disk-missing"
+                         : session_.lastError == keepsake::kErrorCreateFile     ? "cannot-create"
+                         : session_.lastError == keepsake::kErrorWriteFile ||
+                                   session_.lastError == keepsake::kErrorCloseFile ? "cannot-write"
+                                                                                 : "damaged";
     if (lost) lostDisks_.insert(session_.lostDisk);
     if (session_.errorsReported == 0 && !session_.gaveUp && !Interrupted())
       SayError(Text(Msg::IncompleteRun));
@@ -288,7 +294,7 @@ class RestoreRun {
       bool cut = Unsigned(control_, "FileWritten") < Unsigned(control_, "FileSize");
       if (cut || lost || selected || retried_[entry] || Stops()) {
         DropCurrent(true);
-        Fail(entry, lost ? "disk-missing" : "damaged", why);
+        Fail(entry, reason, why);
       } else {
         DropCurrent(false);
         retried_[entry] = true;
@@ -297,7 +303,7 @@ class RestoreRun {
     }
     if (selected && catalogueRead_ && at >= 0 && static_cast<size_t>(at) < states_.size() &&
         states_[at] == State::Open)
-      Fail(at, lost ? "disk-missing" : "damaged", why);
+      Fail(at, reason, why);
   }
 
   // The run cannot go on: the person or a signal stopped it, --fail-fast, or a failure

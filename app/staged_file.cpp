@@ -46,6 +46,8 @@ StagedFile::StagedFile(const std::string& host, const std::string& dosPath) : ho
   temporaryDos_ = (slash == std::string::npos ? "" : dosPath.substr(0, slash + 1)) + name;
 }
 
+bool StagedFile::Made() const { return !host_.empty() && Present(temporary_); }
+
 bool StagedFile::Finish(const StoredFacts& facts, bool keepTime, std::string* why) {
   struct stat status;
   if (lstat(temporary_.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||

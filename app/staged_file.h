@@ -30,7 +30,8 @@ class StagedFile {
   // A fresh temporary name beside host, whose drive path is dosPath.
   StagedFile(const std::string& host, const std::string& dosPath);
 
-  bool Active() const { return !host_.empty(); }
+  // True when the temporary file has been made.
+  bool Made() const;
   const std::string& TemporaryPath() const { return temporary_; }
   const std::string& TemporaryDosPath() const { return temporaryDos_; }
 
