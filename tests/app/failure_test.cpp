@@ -191,6 +191,24 @@ TEST(Failure, AFileThatCannotBeMadeFailsAloneAndNothingPartialIsKept) {
   EXPECT_EQ(apptest::ReadFile(t / "out/set/f05.bin"), Noise(40000, 5));
 }
 
+// Two whole blocks fill a 64K disk: the set's last byte ends volume 1, and the restore is
+// done there, before the file's end-of-file marker on disk 2 could date it.
+TEST(Failure, AFileThatEndsTheSetAtAVolumesEndGetsItsDateAndAttribute) {
+  TempFolder t;
+  WriteFile(t / "last.bin", Noise(2 * 16384, 3));
+  fs::last_write_time(t / "last.bin", fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  fs::permissions(t / "last.bin", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "last.bin"}, t.Path()).status, 0);
+  ASSERT_TRUE(fs::exists(t / "pile/disk2"));
+  Outcome restore = Keepsake({"restore", "--disks", "pile", "--to", "out"}, t.Path());
+  ASSERT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(apptest::ReadFile(t / "out/last.bin"), Noise(2 * 16384, 3));
+  EXPECT_LE(std::chrono::abs(fs::last_write_time(t / "out/last.bin") - fs::last_write_time(t / "last.bin")),
+            std::chrono::seconds(2));
+  EXPECT_EQ(fs::status(t / "out/last.bin").permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
 // The target is the host's file system: names match exactly, a planted hard link is
 // replaced, the stored date and read-only attribute are given, the disks' folders stay
 // untouched, and a name the drive refuses is skipped while the rest is restored.
