@@ -276,10 +276,13 @@ class RestoreRun {
     bool selected = action == keepsake::kActionRestoreSelected;
     int at = control_.GetNumber("FileListIndex");
     bool lost = session_.lostDisk > 0;
-    std::string why = lost ? Fill(Msg::DiskLost, {std::to_string(session_.lostDisk)})
+    bool cancelled = Interrupted() || (session_.gaveUp && !lost && !session_.lostLastDisk);
+    std::string why = lost        ? Fill(Msg::DiskLost, {std::to_string(session_.lostDisk)})
+                      : cancelled ? std::string(Text(Interrupted() ? Msg::Interrupted : Msg::Cancelled))
                       : !session_.lastErrorText.empty() ? session_.lastErrorText
                                                         : std::string(Text(Msg::RunStopped));
-    const char* reason = lost                                                   ? "disk-missing"
+    const char* reason = cancelled                                              ? "cancelled"
+                         : lost                                                 ? "disk-missing"
                          : session_.lastError == keepsake::kErrorCreateFile     ? "cannot-create"
                          : session_.lastError == keepsake::kErrorWriteFile ||
                                    session_.lastError == keepsake::kErrorCloseFile ? "cannot-write"
@@ -301,7 +304,7 @@ class RestoreRun {
       }
       return;
     }
-    if (selected && catalogueRead_ && at >= 0 && static_cast<size_t>(at) < states_.size() &&
+    if (!cancelled && selected && catalogueRead_ && at >= 0 && static_cast<size_t>(at) < states_.size() &&
         states_[at] == State::Open)
       Fail(at, reason, why);
   }
