@@ -9,25 +9,14 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/staged_file.h"
+
 namespace fs = std::filesystem;
 
 namespace app {
 namespace {
 
 constexpr int16_t kReadOnly = 0x01;
-
-// A DOS date and time (local time, 2-second steps) as the host's time.
-timespec HostTime(uint16_t date, uint16_t time) {
-  std::tm parts{};
-  parts.tm_year = 80 + (date >> 9);
-  parts.tm_mon = ((date >> 5) & 0x0F) - 1;
-  parts.tm_mday = date & 0x1F;
-  parts.tm_hour = time >> 11;
-  parts.tm_min = (time >> 5) & 0x3F;
-  parts.tm_sec = (time & 0x1F) * 2;
-  parts.tm_isdst = -1;
-  return {std::mktime(&parts), 0};
-}
 
 }  // namespace
 
@@ -39,8 +28,8 @@ SalvageOutput::~SalvageOutput() {
 
 Ready SalvageOutput::Prepare(const keepsake::FileKey& key, const std::string& stored, bool whole,
                              std::string* shown) {
-  Placement placement = PlaceStored(root_, stored, true, names_);
-  if (placement.landing == Landing::Outside) return Ready::kOutside;
+  Placement placement = PlaceStored(root_, stored, true, {}, names_);
+  if (placement.landing != Landing::Inside && placement.landing != Landing::NoFolder) return Ready::kOutside;
   if (placement.landing == Landing::NoFolder) {
     *shown = placement.folder;
     return Ready::kNoFolder;
@@ -98,7 +87,7 @@ bool SalvageOutput::Finish(const keepsake::FileKey& key, const keepsake::FileEnt
   bool done = fd >= 0 && ftruncate(fd, static_cast<off_t>(entry.Size)) == 0 &&
               fchmod(fd, whole && (entry.Attributes & kReadOnly) ? 0444 : 0644) == 0;
   CloseCurrent();
-  timespec times[2] = {HostTime(entry.Date, entry.Time), HostTime(entry.Date, entry.Time)};
+  timespec times[2] = {DosHostTime(entry.Date, entry.Time), DosHostTime(entry.Date, entry.Time)};
   done = done && utimensat(AT_FDCWD, file.temp.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 &&
          rename(file.temp.c_str(), file.path.c_str()) == 0;
   if (!done && !file.temp.empty()) unlink(file.temp.c_str());

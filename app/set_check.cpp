@@ -1,7 +1,6 @@
 // The volumes read as bytes, item by item, beside the control's own reading.
 #include "app/set_check.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "app/messages.h"
+#include "app/volume_file.h"
 #include "format/catalogue.h"
 #include "format/data_block.h"
 #include "format/file_record.h"
@@ -22,25 +22,6 @@ namespace {
 
 using namespace keepsake;
 
-// A volume file as the reader's byte source.
-struct FileSource {
-  std::FILE* file = nullptr;
-  uint32_t size = 0;
-  ~FileSource() {
-    if (file != nullptr) std::fclose(file);
-  }
-  static int32_t Read(void* context, void* buffer, uint32_t n) {
-    auto* self = static_cast<FileSource*>(context);
-    size_t got = std::fread(buffer, 1, n, self->file);
-    return std::ferror(self->file) ? -1 : static_cast<int32_t>(got);
-  }
-  static bool Seek(void* context, uint32_t offset) {
-    return std::fseek(static_cast<FileSource*>(context)->file, offset, SEEK_SET) == 0;
-  }
-  static uint32_t Size(void* context) { return static_cast<FileSource*>(context)->size; }
-  ByteSource Source() { return ByteSource{this, Read, Seek, Size}; }
-};
-
 std::string VolumePath(const Disks& disks, int number, const std::string& name) {
   std::string where = disks.Where(number);
   if (where.empty()) return "";
@@ -49,15 +30,6 @@ std::string VolumePath(const Disks& disks, int number, const std::string& name) 
   std::map<int, std::string> files = VolumeFiles(where, name);
   auto file = files.find(number);
   return file == files.end() ? "" : file->second;
-}
-
-bool Open(FileSource& source, const std::string& path) {
-  std::error_code error;
-  uint64_t size = fs::file_size(path, error);
-  if (error || size > 0xFFFFFFFFull) return false;
-  source.file = std::fopen(path.c_str(), "rb");
-  source.size = static_cast<uint32_t>(size);
-  return source.file != nullptr;
 }
 
 std::string StoredPath(const FileEntry& entry) {
@@ -100,9 +72,9 @@ class SetCheck {
 
  private:
   bool ReadCatalogue(int last) {
-    FileSource source;
     std::string path = VolumePath(disks_, last, name_);
-    if (path.empty() || !Open(source, path)) {
+    VolumeFile source(path);
+    if (path.empty() || !source.Open()) {
       Set("catalogue", Fill(Msg::CatalogueUnread, {std::to_string(last)}));
       return false;
     }
@@ -134,10 +106,10 @@ class SetCheck {
   }
 
   void WalkVolume(int number) {
-    FileSource source;
     std::string path = VolumePath(disks_, number, name_);
     std::string where = disks_.Where(number);
-    if (path.empty() || !Open(source, path)) {
+    VolumeFile source(path);
+    if (path.empty() || !source.Open()) {
       missing_.insert(number);
       Set("disk-missing", Fill(Msg::DiskUnchecked, {std::to_string(number)}));
       current_ = -1;

@@ -21,8 +21,9 @@ bool Present(const std::string& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
-// The DOS date and time, in local time, as the host's time.
-timespec HostTime(uint16_t date, uint16_t time) {
+}  // namespace
+
+timespec DosHostTime(uint16_t date, uint16_t time) {
   std::tm parts{};
   parts.tm_year = 80 + (date >> 9);
   parts.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -33,8 +34,6 @@ timespec HostTime(uint16_t date, uint16_t time) {
   parts.tm_isdst = -1;
   return timespec{std::mktime(&parts), 0};
 }
-
-}  // namespace
 
 StagedFile::StagedFile(const std::string& host, const std::string& dosPath) : host_(host) {
   fs::path real = host;
@@ -57,7 +56,7 @@ bool StagedFile::Finish(const StoredFacts& facts, bool keepTime, std::string* wh
     return false;
   }
   if (!keepTime && facts.dated) {
-    timespec times[2] = {HostTime(facts.date, facts.time), HostTime(facts.date, facts.time)};
+    timespec times[2] = {DosHostTime(facts.date, facts.time), DosHostTime(facts.date, facts.time)};
     utimensat(AT_FDCWD, temporary_.c_str(), times, AT_SYMLINK_NOFOLLOW);
   }
   if (facts.readOnly) chmod(temporary_.c_str(), status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));

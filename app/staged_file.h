@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace app {
@@ -23,6 +24,9 @@ struct StoredFacts {
   uint16_t time = 0;
   bool readOnly = false;
 };
+
+// A DOS date and time (local time, 2-second steps) as the host's time.
+timespec DosHostTime(uint16_t date, uint16_t time);
 
 class StagedFile {
  public:
