@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/messages.h"
 #include "app/staged_file.h"
 
 namespace fs = std::filesystem;
@@ -28,17 +29,24 @@ SalvageOutput::~SalvageOutput() {
 
 Ready SalvageOutput::Prepare(const keepsake::FileKey& key, const std::string& stored, bool whole,
                              std::string* shown) {
-  Placement placement = PlaceStored(root_, stored, true, {}, names_);
+  // The same rules as a restore: a leading drive and separators are dropped (said once).
+  bool dropped = false;
+  std::string relative = WithoutRoot(stored, &dropped);
+  if (dropped && !saidRoot_) {
+    Say(Text(Msg::DroppedRoot));
+    saidRoot_ = true;
+  }
+  Placement placement = PlaceStored(root_, relative, true, {}, names_);
   if (placement.landing != Landing::Inside && placement.landing != Landing::NoFolder) return Ready::kOutside;
   if (placement.landing == Landing::NoFolder) {
     *shown = placement.folder;
     return Ready::kNoFolder;
   }
-  std::string relative = placement.dosPath;
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  if (!whole) relative += ".damaged";
-  *shown = relative;
-  std::string path = root_ + "/" + relative;
+  std::string placed = placement.dosPath;
+  std::replace(placed.begin(), placed.end(), '\\', '/');
+  if (!whole) placed += ".damaged";
+  *shown = placed;
+  std::string path = root_ + "/" + placed;
   struct stat status {};
   if (!overwrite_ && lstat(path.c_str(), &status) == 0) return Ready::kExists;
   files_[key] = {path, ""};

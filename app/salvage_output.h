@@ -46,6 +46,7 @@ class SalvageOutput {
 
   std::string root_;
   bool overwrite_;
+  bool saidRoot_ = false;
   FolderNames names_;
   std::map<keepsake::FileKey, File> files_;
   const File* current_ = nullptr;

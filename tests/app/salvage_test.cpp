@@ -359,6 +359,10 @@ TEST(SalvageHostile, StoredPathsStayInsideAndAreShownEscaped) {
   EXPECT_EQ(salvage.status, 1);
   EXPECT_EQ(ReadFile(t / "deep/er/out/good.txt"), "good");
   EXPECT_EQ(ReadFile(t / "deep/er/out/\x1b[31mred"), "red");
+  // C:\x and \x, as restore takes them: the drive and the leading separator dropped.
+  EXPECT_EQ(ReadFile(t / "deep/er/out/x"), "outside");
+  EXPECT_TRUE(Contains(salvage.err, "removing the leading drive")) << salvage.err;
+  EXPECT_FALSE(Contains(salvage.err, "C:\\x")) << salvage.err;
   EXPECT_FALSE(Contains(salvage.out + salvage.err, "\x1b")) << "no raw escape";
   EXPECT_TRUE(Contains(salvage.out, "\\x1B[31mred")) << salvage.out;
   EXPECT_TRUE(Contains(salvage.err, "..\\..\\x: its stored path would land outside")) << salvage.err;
