@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/image_look.h"
 #include "app/messages.h"
 #include "platform/platform.h"
 
@@ -17,41 +18,6 @@ namespace fs = std::filesystem;
 
 namespace app {
 namespace {
-
-// The root's entries of an image, seen through a machine of its own for a moment (the
-// machine installed before is put back).
-class ImageLook {
- public:
-  explicit ImageLook(const std::string& image) : previous_(platform::Installed()) {
-    machine_.MapRemovable('A');
-    machine_.Insert('A', platform::ImageDisk(image));
-    platform::Install(machine_);
-  }
-  ~ImageLook() {
-    platform::Uninstall();
-    if (previous_ != nullptr) platform::Install(*previous_);
-  }
-  ImageLook(const ImageLook&) = delete;
-  ImageLook& operator=(const ImageLook&) = delete;
-
-  // Names in the root under mask (no label).
-  std::vector<std::string> Names(uint8_t mask) const {
-    std::vector<std::string> names;
-    platform::FindData find{};
-    for (uint16_t e = platform::DosFindFirst("A:\\*.*", mask, &find); e == 0;
-         e = platform::DosFindNext(&find))
-      names.push_back(find.name);
-    return names;
-  }
-
-  bool Delete(const std::string& name) const {
-    return platform::DosDelete(("A:\\" + name).c_str()) == 0;
-  }
-
- private:
-  platform::Machine* previous_;
-  platform::Machine machine_;
-};
 
 // The volumes in an image's root: base name and number.
 std::vector<std::pair<std::string, int>> VolumesIn(const std::string& image) {
@@ -62,23 +28,6 @@ std::vector<std::pair<std::string, int>> VolumesIn(const std::string& image) {
     if (int number = VolumeNumberOf(file, base)) volumes.emplace_back(base, number);
   }
   return volumes;
-}
-
-bool IsImageName(const fs::path& path) {
-  std::string extension = path.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".img" || extension == ".ima";
-}
-
-// The images to read: those named, or every image in the folder, in name order.
-std::vector<std::string> ImagesToRead(const DiskOptions& options) {
-  if (options.images.empty()) return options.imageFiles;
-  std::vector<std::string> images;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(options.images, error))
-    if (entry.is_regular_file(error) && IsImageName(entry.path())) images.push_back(entry.path().string());
-  std::sort(images.begin(), images.end());
-  return images;
 }
 
 // Where the images come from, for messages.
@@ -160,6 +109,22 @@ class ImageReadDisks : public Disks {
 };
 
 }  // namespace
+
+bool IsImageName(const std::string& path) {
+  std::string extension = fs::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".img" || extension == ".ima";
+}
+
+std::vector<std::string> ImagesToRead(const DiskOptions& options) {
+  if (options.images.empty()) return options.imageFiles;
+  std::vector<std::string> images;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(options.images, error))
+    if (entry.is_regular_file(error) && IsImageName(entry.path().string())) images.push_back(entry.path().string());
+  std::sort(images.begin(), images.end());
+  return images;
+}
 
 std::optional<int> TakeImagesOption(Options& options, const std::vector<std::string>& values) {
   if (values.empty()) return std::nullopt;

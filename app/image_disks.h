@@ -21,6 +21,11 @@ namespace app {
 
 bool UsesImages(const DiskOptions& options);
 
+// The images to read: those named, or every image (*.img, *.ima) in the folder, in name order.
+std::vector<std::string> ImagesToRead(const DiskOptions& options);
+// True for a name that ends in .img or .ima, in any case.
+bool IsImageName(const std::string& path);
+
 // Takes the values of --images into options: one folder, or (for reading) image files named
 // one by one. The exit status of a usage error (said), or nothing.
 std::optional<int> TakeImagesOption(Options& options, const std::vector<std::string>& values);

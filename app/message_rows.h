@@ -238,6 +238,8 @@
     "Diskette {}: {} Bytes unlesbar ab Byte {}") \
   X(SalvageStray, "{}: not a volume of any set found", \
     "{}: kein Volume eines gefundenen Satzes") \
+  X(SalvageBadImage, "{}: a damaged disk image, nothing read from it{}", \
+    "{}: ein beschädigtes Diskettenabbild, nichts daraus gelesen{}") \
   X(SalvageWhole, "whole", \
     "ganz") \
   X(SalvageDamaged, "damaged", \
@@ -256,8 +258,8 @@
     "{} Dateien geborgen: {} ganz, {} beschädigt, {} verloren") \
   X(SalvageNoVolumes, "no backup volumes among the files given", \
     "keine Backup-Volumes unter den angegebenen Dateien") \
-  X(SalvageNeedInput, "salvage needs --disks DIR or volume files", \
-    "salvage braucht --disks DIR oder Volume-Dateien") \
+  X(SalvageNeedInput, "salvage needs --disks DIR, --images, or volume or image files", \
+    "salvage braucht --disks DIR, --images oder Volume- oder Abbilddateien") \
   X(SalvageOutside, "its stored path would land outside the folder", \
     "der gespeicherte Pfad läge außerhalb des Ordners") \
   X(SalvageNoFolder, "cannot make its folder {}", \
@@ -270,8 +272,10 @@
     "jede Datei und jeden guten Block von beschädigten, unvollständigen oder ungeordneten Disketten retten") \
   X(HelpSalvageDisks, "a folder of volumes of any names, in any order, also in folders of their own (DIR/disk1, ...)", \
     "ein Ordner mit Volumes beliebiger Namen in beliebiger Reihenfolge, auch in eigenen Ordnern (ORDNER/disk1, ...)") \
-  X(HelpSalvageFiles, "volume files, in any order, of any names", \
-    "Volume-Dateien in beliebiger Reihenfolge, mit beliebigen Namen") \
+  X(HelpSalvageImages, "floppy disk images: every *.img and *.ima in DIR, or image files; each volume file in an image's root is read through DOS, so a damaged image gives what it still can", \
+    "Diskettenabbilder: jedes *.img und *.ima in ORDNER, oder Abbilddateien; jede Volume-Datei im Stammordner eines Abbilds wird über DOS gelesen, so gibt ein beschädigtes Abbild, was es noch kann") \
+  X(HelpSalvageFiles, "volume files, in any order, of any names; files named *.img or *.ima are floppy images", \
+    "Volume-Dateien in beliebiger Reihenfolge, mit beliebigen Namen; Dateien namens *.img oder *.ima sind Diskettenabbilder") \
   X(HelpSalvageTo, "folder to save into", \
     "Ordner, in den gerettet wird") \
   X(HelpReport, "write the report to FILE instead of standard output", \

@@ -64,7 +64,7 @@ bool PlainName(const std::string& name) {
 // Checks that need the language chosen; the exit status or nothing.
 std::optional<int> Validate(Options& options, const Raw& raw) {
   DiskOptions& disks = options.disks;
-  if (options.command == Command::Salvage && raw.disks.empty() && options.paths.empty()) {
+  if (options.command == Command::Salvage && raw.disks.empty() && raw.images.empty() && options.paths.empty()) {
     SayError(Text(Msg::SalvageNeedInput));
     return 2;
   }
@@ -198,6 +198,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 
   CLI::App* salvage = cli.add_subcommand("salvage", Text(Msg::HelpSalvage));
   salvage->add_option("--disks", raw.disks, Text(Msg::HelpSalvageDisks))->type_name("DIR");
+  salvage->add_option("--images", raw.images, Text(Msg::HelpSalvageImages))->type_name("DIR|IMAGE...");
   salvage->add_option("FILE", options.paths, Text(Msg::HelpSalvageFiles))->type_name("FILE");
   salvage->add_option("--to", options.to, Text(Msg::HelpSalvageTo))->required()->type_name("DIR");
   salvage->add_option("--report", options.report, Text(Msg::HelpReport))->type_name("FILE");

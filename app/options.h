@@ -7,9 +7,10 @@
 //   keepsake restore --disks DIR [--to DIR] [--overwrite | --no-overwrite]
 //                    [--ignore-timestamp] [--keep-partial] [--fail-fast] [-v] [--json]
 //                    [PATH...]
-//   keepsake salvage (--disks DIR | FILE...) --to DIR [--report FILE] [--json] [--overwrite]
+//   keepsake salvage (--disks DIR | --images DIR|IMAGE... | FILE...) --to DIR [--report FILE]
+//                    [--json] [--overwrite]
 //
-// Every command takes --images DIR (list, verify and restore also image files) or
+// Every command takes --images DIR (list, verify, restore and salvage also image files) or
 // --drive L=FOLDER instead of --disks, and --lang, --message-boxes, --quiet; keepsake
 // --version shows the versions. ParseOptions never throws: a usage error is printed and
 // gives exit status 2, --help prints the help and gives 0.

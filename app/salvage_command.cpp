@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/salvage_output.h"
@@ -35,7 +36,7 @@ using keepsake::ScanKind;
 template <typename OnItem>
 bool ScanVolume(keepsake::VolumeScan* scan, uint16_t number, const FoundVolume& found,
                 std::vector<uint8_t>& decoded, OnItem onItem) {
-  VolumeFile file(found.file);
+  VolumeFile file(found.place);
   if (!file.Open()) return true;
   keepsake::VolumeHeader header;
   keepsake::BeginScan(scan, file.Source(), &header);
@@ -166,16 +167,31 @@ std::string SetFolder(const FoundSet& set) {
   return set.name + stamp;
 }
 
-// The volume files given and under the folder; false (said) when the folder is missing.
-bool GivenFiles(const Options& options, const std::string& folder, std::vector<std::string>& files) {
-  files = options.paths;
-  if (folder.empty()) return true;
-  if (!fs::is_directory(folder)) {
-    SayError(Fill(Msg::NoFolder, {folder}));
-    return false;
+// A file named as an image is one unless it starts as a volume does (a dump of any name).
+bool IsImage(const std::string& file) {
+  if (!IsImageName(file)) return false;
+  VolumeFile volume({file, ""});
+  keepsake::VolumeReader reader;
+  keepsake::VolumeHeader header;
+  return !volume.Open() || keepsake::ReadVolumeHeader(&reader, volume.Source(), &header) != keepsake::HeaderVerdict::kSound;
+}
+
+// The volume files given and under the folder, and those in the images given; false (said)
+// when the folder is missing.
+bool Gather(const Options& options, const std::string& folder, Gathered* gathered) {
+  std::vector<std::string> files, images = ImagesToRead(options.disks);
+  for (const std::string& path : options.paths) (IsImage(path) ? images : files).push_back(path);
+  if (!folder.empty()) {
+    if (!fs::is_directory(folder)) {
+      SayError(Fill(Msg::NoFolder, {folder}));
+      return false;
+    }
+    std::vector<std::string> under = FilesUnder(folder);
+    files.insert(files.end(), under.begin(), under.end());
   }
-  std::vector<std::string> under = FilesUnder(folder);
-  files.insert(files.end(), under.begin(), under.end());
+  std::vector<DamagedImage> damaged;
+  std::vector<VolumePlace> places = PlacesOf(files, images, &damaged);
+  *gathered = GatherSets(places, std::move(damaged));
   return true;
 }
 
@@ -185,6 +201,7 @@ std::optional<int> SalvageSets(const Options& options, const Gathered& gathered,
   if (gathered.sets.empty()) SayError(Text(Msg::SalvageNoVolumes));
   SalvageReport report;
   report.strays = &gathered.strays;
+  report.damagedImages = &gathered.damagedImages;
   for (const FoundSet& set : gathered.sets) {
     std::string folder = root.empty() || gathered.sets.size() == 1 ? root : root + "/" + SetFolder(set);
     std::error_code error;
@@ -212,8 +229,8 @@ std::optional<int> SalvageSets(const Options& options, const Gathered& gathered,
 }  // namespace
 
 int SalvageCommand(const Options& options) {
-  std::vector<std::string> files;
-  if (!GivenFiles(options, options.disks.pile, files)) return 1;
+  Gathered gathered;
+  if (!Gather(options, options.disks.pile, &gathered)) return 1;
   std::error_code error;
   fs::create_directories(options.to, error);
   if (!fs::is_directory(options.to)) {
@@ -222,21 +239,20 @@ int SalvageCommand(const Options& options) {
   }
   std::string root = fs::absolute(options.to, error).lexically_normal().string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  Gathered gathered = GatherSets(files);
   return SalvageSets(options, gathered, root).value_or(1);
 }
 
 int ListRecordsCommand(const Options& options) {
-  std::vector<std::string> files;
   const std::string& folder = options.disks.pile.empty() ? options.disks.medium : options.disks.pile;
-  if (!GivenFiles(options, folder, files)) return 1;
-  Gathered gathered = GatherSets(files);
+  Gathered gathered;
+  if (!Gather(options, folder, &gathered)) return 1;
   return SalvageSets(options, gathered, "").has_value() && !gathered.sets.empty() ? 0 : 1;
 }
 
 bool SingleDisk(const Options& options, std::string* file) {
   if (options.disks.pile.empty()) return false;
-  Gathered gathered = GatherSets(FilesUnder(options.disks.pile));
+  std::vector<DamagedImage> none;
+  Gathered gathered = GatherSets(PlacesOf(FilesUnder(options.disks.pile), {}, &none));
   if (gathered.sets.size() != 1 || gathered.sets[0].volumes.size() != 1 || !gathered.strays.empty()) return false;
   const FoundVolume& volume = gathered.sets[0].volumes.begin()->second;
   // A one-disk set is verified whole by the control.
@@ -246,7 +262,7 @@ bool SingleDisk(const Options& options, std::string* file) {
 }
 
 int VerifyDiskCommand(const Options& options, const std::string& file) {
-  Gathered gathered = GatherSets({file});
+  Gathered gathered = GatherSets({{file, ""}});
   const auto& [number, volume] = *gathered.sets[0].volumes.begin();
   auto scan = std::make_unique<keepsake::VolumeScan>();
   std::vector<uint8_t> decoded(keepsake::kBlockSize);

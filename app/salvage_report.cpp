@@ -105,7 +105,7 @@ void PrintFileLine(const FileOutcome& outcome, FILE* out) {
 }  // namespace
 
 int SalvageStatus(const SalvageReport& report) {
-  if (report.sets.empty() || !report.strays->empty()) return 1;
+  if (report.sets.empty() || !report.strays->empty() || !report.damagedImages->empty()) return 1;
   for (const SetOutcome& set : report.sets) {
     if (!set.catalogue || !set.missing.empty()) return 1;
     for (const FileOutcome& file : set.files)
@@ -137,6 +137,9 @@ void PrintSalvageText(const SalvageReport& report, FILE* out) {
   }
   for (const FoundVolume& stray : *report.strays)
     std::fprintf(out, "%s\n", Fill(Msg::SalvageStray, {Printable(stray.file)}).c_str());
+  for (const DamagedImage& image : *report.damagedImages)
+    std::fprintf(out, "%s\n", Fill(Msg::SalvageBadImage, {Printable(image.where),
+                                                          Fill(Msg::DosError, {std::to_string(image.error)})}).c_str());
   Counts counts = Count(report);
   std::fprintf(out, "%s\n", Fill(Msg::SalvageTotals, {Grouped(counts.whole + counts.damaged + counts.lost),
                                                       Grouped(counts.whole), Grouped(counts.damaged),
@@ -184,6 +187,10 @@ void PrintSalvageJson(const SalvageReport& report, FILE* out) {
   std::fprintf(out, "%s],\n  \"strays\": [", report.sets.empty() ? "" : "\n  ");
   for (size_t i = 0; i < report.strays->size(); ++i)
     std::fprintf(out, "%s%s", i == 0 ? "" : ", ", JsonString((*report.strays)[i].file).c_str());
+  std::fprintf(out, "],\n  \"damagedImages\": [");
+  for (size_t i = 0; i < report.damagedImages->size(); ++i)
+    std::fprintf(out, "%s{\"image\": %s, \"error\": %u}", i == 0 ? "" : ", ",
+                 JsonString((*report.damagedImages)[i].where).c_str(), (*report.damagedImages)[i].error);
   Counts counts = Count(report);
   std::fprintf(out, "],\n  \"whole\": %zu, \"damaged\": %zu, \"lost\": %zu, \"status\": %d\n}\n", counts.whole,
                counts.damaged, counts.lost, SalvageStatus(report));

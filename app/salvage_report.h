@@ -3,7 +3,7 @@
 // Text: per set a line of its identity, the disks found and missing, each damaged header,
 // duplicate and stretch of unreadable bytes, then a line per file: whole, damaged (its
 // good and missing byte ranges, first to last byte) or lost, with the disks it was found
-// on; strays after the sets; a last line of counts. Stored paths and file names are shown
+// on; strays and damaged images after the sets; a last line of counts. Stored paths and file names are shown
 // with every control character and stray byte escaped (\xHH), so that no set can send
 // escape sequences to the terminal.
 //
@@ -11,7 +11,7 @@
 // "catalogue", "disks": [{"number", "file", "header"}], "missing", "duplicates",
 // "unreadable": [{"disk", "offset", "length"}], "folder", "files": [{"path", "size",
 // "outcome", "restoredAs", "problem", "disks", "good", "missing": [{"offset", "length"}]}]}],
-// "strays", "whole", "damaged", "lost", "status"}.
+// "strays", "damagedImages": [{"image", "error"}], "whole", "damaged", "lost", "status"}.
 #pragma once
 
 #include <cstdint>
@@ -47,11 +47,12 @@ struct SetOutcome {
 struct SalvageReport {
   std::vector<SetOutcome> sets;
   const std::vector<FoundVolume>* strays = nullptr;
+  const std::vector<DamagedImage>* damagedImages = nullptr;
 };
 
 // Exit status: 0 only when every set is complete (its catalogue found, no disk missing),
-// every file of it was written whole, and no file given was a stray (a second copy of a
-// disk is no loss).
+// every file of it was written whole, and no file given was a stray or a damaged image (a
+// second copy of a disk is no loss).
 int SalvageStatus(const SalvageReport& report);
 
 void PrintSalvageText(const SalvageReport& report, FILE* out);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/image_look.h"
 #include "app/volume_file.h"
 #include "format/volume_name.h"
 #include "format/volume_scan.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The disk a volume with a damaged header holds: the one its first first record names;
 // else, when it holds a record or a sound block at all, the one its name's extension names.
-uint16_t DiskOfContents(keepsake::VolumeScan* scan, const std::string& file) {
+uint16_t DiskOfContents(keepsake::VolumeScan* scan, const VolumePlace& file) {
   VolumeFile volume(file);
   if (!volume.Open()) return 0;
   bool anything = false;
@@ -31,7 +32,7 @@ uint16_t DiskOfContents(keepsake::VolumeScan* scan, const std::string& file) {
       return item.record.Entry.FirstRecordDisk;
     anything = anything || item.kind == keepsake::ScanKind::kRecord || item.kind == keepsake::ScanKind::kBlock;
   }
-  std::string extension = fs::path(file).extension().string();
+  std::string extension = fs::path(file.Name()).extension().string();
   return anything && extension.size() > 1 ? keepsake::DiskNumberFromExtension(extension.c_str()) : 0;
 }
 
@@ -48,14 +49,34 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
   return files;
 }
 
-Gathered GatherSets(const std::vector<std::string>& files) {
+std::vector<VolumePlace> PlacesOf(const std::vector<std::string>& files, const std::vector<std::string>& images,
+                                  std::vector<DamagedImage>* damaged) {
+  std::vector<VolumePlace> places;
+  for (const std::string& file : files) places.push_back({file, ""});
+  for (const std::string& image : images) {
+    ImageLook look(image);
+    uint16_t error = 0;
+    for (const platform::FindData& file : look.Files(platform::kAttrHidden | platform::kAttrSystem, &error))
+      places.push_back({image, file.name});
+    if (error != 0) damaged->push_back({image, error});
+  }
+  return places;
+}
+
+Gathered GatherSets(const std::vector<VolumePlace>& files, std::vector<DamagedImage> damagedImages) {
   Gathered gathered;
+  gathered.damagedImages = std::move(damagedImages);
   std::map<keepsake::SetIdentity, FoundSet> sets;
   std::vector<FoundVolume> damaged;
-  for (const std::string& file : files) {
+  for (const VolumePlace& file : files) {
     FoundVolume found;
-    found.file = file;
+    found.place = file;
+    found.file = file.Shown();
     VolumeFile volume(file);
+    if (volume.DosError() != 0) {
+      gathered.damagedImages.push_back({found.file, volume.DosError()});
+      continue;
+    }
     keepsake::VolumeReader reader;
     found.verdict = volume.Open() ? keepsake::ReadVolumeHeader(&reader, volume.Source(), &found.header)
                                   : keepsake::HeaderVerdict::kReadFailed;
@@ -67,7 +88,7 @@ Gathered GatherSets(const std::vector<std::string>& files) {
     FoundSet& set = sets[keepsake::IdentityOf(found.header)];
     if (set.name.empty()) {
       set.identity = keepsake::IdentityOf(found.header);
-      set.name = fs::path(file).stem().string();
+      set.name = fs::path(file.Name()).stem().string();
     }
     if (!set.volumes.emplace(found.number, found).second) set.duplicates.push_back(found);
   }
@@ -78,7 +99,7 @@ Gathered GatherSets(const std::vector<std::string>& files) {
       gathered.strays.push_back(found);
       continue;
     }
-    found.number = DiskOfContents(scan.get(), found.file);
+    found.number = DiskOfContents(scan.get(), found.place);
     FoundSet* home = nullptr;
     int homes = 0;
     for (auto& [identity, set] : sets) {

@@ -1,12 +1,14 @@
 // salvage_sets.h: the volume files that salvage is given, sorted into backup sets.
 //
 // Files come as given, or as every regular file under --disks DIR (a pile of diskN
-// folders or a flat folder, any names). A file whose header is sound joins the set of its
-// identity (SessionId, creation date and time, FileCount, TotalSize) as the volume its
-// header names; a second volume of the same number is a duplicate and is not read. A file
-// whose header is damaged is taken as the disk that its first plausible first record names
-// (else its name's extension, as in NAME.003), and joins the one set that lacks that disk;
-// otherwise it is a stray, as is a file that holds no volume at all.
+// folders or a flat folder, any names), or as every file in the root of a floppy image,
+// read through DOS. A file whose header is sound joins the set of its identity (SessionId,
+// creation date and time, FileCount, TotalSize) as the volume its header names; a second
+// volume of the same number is a duplicate and is not read. A file whose header is damaged
+// is taken as the disk that its first plausible first record names (else its name's
+// extension, as in NAME.003), and joins the one set that lacks that disk; otherwise it is
+// a stray, as is a file that holds no volume at all. An image that cannot be read at all,
+// or a file in it that DOS cannot open (a broken chain), is a damaged image.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/volume_file.h"
 #include "format/header_check.h"
 #include "format/piece_map.h"
 #include "format/volume_header.h"
@@ -21,7 +24,8 @@
 namespace app {
 
 struct FoundVolume {
-  std::string file;
+  VolumePlace place;
+  std::string file;  // where it lies, as shown
   keepsake::VolumeHeader header{};
   keepsake::HeaderVerdict verdict = keepsake::HeaderVerdict::kSound;
   uint16_t number = 0;  // 0 when it could not be told
@@ -34,14 +38,26 @@ struct FoundSet {
   std::vector<FoundVolume> duplicates;
 };
 
+struct DamagedImage {
+  std::string where;  // the image, or "IMAGE: NAME" for a file in it
+  uint16_t error;     // the DOS error
+};
+
 struct Gathered {
   std::vector<FoundSet> sets;       // in order of identity
   std::vector<FoundVolume> strays;  // in no set
+  std::vector<DamagedImage> damagedImages;
 };
 
 // Every regular file under folder (sorted; links to folders are not followed).
 std::vector<std::string> FilesUnder(const std::string& folder);
 
-Gathered GatherSets(const std::vector<std::string>& files);
+// The host files as places, and every file in the root of each image; images that
+// cannot be read at all go to *damaged.
+std::vector<VolumePlace> PlacesOf(const std::vector<std::string>& files, const std::vector<std::string>& images,
+                                  std::vector<DamagedImage>* damaged);
+
+// damaged: those found by PlacesOf, kept in the result.
+Gathered GatherSets(const std::vector<VolumePlace>& files, std::vector<DamagedImage> damaged = {});
 
 }  // namespace app

@@ -73,7 +73,7 @@ class SetCheck {
  private:
   bool ReadCatalogue(int last) {
     std::string path = VolumePath(disks_, last, name_);
-    VolumeFile source(path);
+    VolumeFile source({path, ""});
     if (path.empty() || !source.Open()) {
       Set("catalogue", Fill(Msg::CatalogueUnread, {std::to_string(last)}));
       return false;
@@ -108,7 +108,7 @@ class SetCheck {
   void WalkVolume(int number) {
     std::string path = VolumePath(disks_, number, name_);
     std::string where = disks_.Where(number);
-    VolumeFile source(path);
+    VolumeFile source({path, ""});
     if (path.empty() || !source.Open()) {
       missing_.insert(number);
       Set("disk-missing", Fill(Msg::DiskUnchecked, {std::to_string(number)}));

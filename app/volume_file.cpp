@@ -6,11 +6,22 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+
+#include "app/image_look.h"
 
 namespace app {
 
-VolumeFile::VolumeFile(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string VolumePlace::Name() const {
+  return entry.empty() ? std::filesystem::path(path).filename().string() : entry;
+}
+
+VolumeFile::VolumeFile(const VolumePlace& place) {
+  if (!place.entry.empty()) {
+    OpenInImage(place);
+    return;
+  }
+  fd_ = open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat status {};
   if (fd_ >= 0 && (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
     close(fd_);
@@ -20,8 +31,22 @@ VolumeFile::VolumeFile(const std::string& path) {
   if (fd_ >= 0) size_ = status.st_size > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(status.st_size);
 }
 
+void VolumeFile::OpenInImage(const VolumePlace& place) {
+  image_ = std::make_unique<ImageLook>(place.path);
+  std::string path = ImageLook::PathOf(place.entry);
+  platform::FindData find{};
+  dosError_ = platform::DosFindFirst(path.c_str(), platform::kAttrHidden | platform::kAttrSystem, &find);
+  if (dosError_ == 0) dosError_ = platform::DosOpenRead(path.c_str(), &handle_);
+  if (dosError_ != 0) {
+    handle_ = -1;
+    return;
+  }
+  size_ = find.size > INT32_MAX ? INT32_MAX : find.size;
+}
+
 VolumeFile::~VolumeFile() {
   if (fd_ >= 0) close(fd_);
+  if (handle_ >= 0) platform::DosClose(handle_);
 }
 
 keepsake::ByteSource VolumeFile::Source() { return {this, Read, Seek, Size}; }
@@ -31,7 +56,16 @@ int32_t VolumeFile::Read(void* context, void* buffer, uint32_t n) {
   if (file->offset_ >= file->size_) return 0;
   if (n > file->size_ - file->offset_) n = file->size_ - file->offset_;
   uint32_t done = 0;
-  while (done < n) {
+  if (file->handle_ >= 0 && platform::DosSeek(file->handle_, file->offset_) != 0) return -1;
+  while (file->handle_ >= 0 && done < n) {
+    uint16_t got = 0;
+    uint32_t ask = n - done > 0xFFFF ? 0xFFFF : n - done;
+    if (platform::DosRead(file->handle_, static_cast<char*>(buffer) + done, static_cast<uint16_t>(ask), &got) != 0)
+      return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  while (file->fd_ >= 0 && done < n) {
     ssize_t got = pread(file->fd_, static_cast<char*>(buffer) + done, n - done, file->offset_ + done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;

@@ -1,31 +1,55 @@
-// volume_file.h: a volume file on the host as the format's byte source, read in place.
+// volume_file.h: a volume file as the format's byte source, read in place.
 //
-// Salvage reads volumes below the host: a file of any name, opened read-only, read with
-// pread at the source's offset, its size taken once when opened. Nothing is loaded whole.
+// Salvage reads volumes below the host: a host file of any name, opened read-only and read
+// with pread; or a file in the root of a floppy image, read through the platform's DOS
+// services with the image mounted in a machine of its own (image_look.h), so a damaged
+// image gives what DOS can read of it. Either is read at the source's offset, its size
+// taken once when opened. Nothing is loaded whole. One VolumeFile over an image is open at
+// a time.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "format/byte_stream.h"
 
 namespace app {
 
+class ImageLook;
+
+// Where a volume file lies.
+struct VolumePlace {
+  std::string path;   // the host file, or the image
+  std::string entry;  // the file's name in the image's root; empty for a host file
+
+  // For reports: the path, or "IMAGE: NAME".
+  std::string Shown() const { return entry.empty() ? path : path + ": " + entry; }
+  // The file's own name.
+  std::string Name() const;
+};
+
 class VolumeFile {
  public:
-  explicit VolumeFile(const std::string& path);
+  explicit VolumeFile(const VolumePlace& place);
   ~VolumeFile();
   VolumeFile(const VolumeFile&) = delete;
   VolumeFile& operator=(const VolumeFile&) = delete;
 
-  bool Open() const { return fd_ >= 0; }
+  bool Open() const { return fd_ >= 0 || handle_ >= 0; }
+  // The DOS error that kept a file in an image from opening; 0 otherwise.
+  uint16_t DosError() const { return dosError_; }
   keepsake::ByteSource Source();
 
  private:
+  void OpenInImage(const VolumePlace& place);
   static int32_t Read(void* context, void* buffer, uint32_t n);
   static bool Seek(void* context, uint32_t offset);
   static uint32_t Size(void* context);
 
   int fd_ = -1;
+  std::unique_ptr<ImageLook> image_;
+  int16_t handle_ = -1;
+  uint16_t dosError_ = 0;
   uint32_t size_ = 0;
   uint32_t offset_ = 0;
 };
