@@ -16,24 +16,21 @@
 #include "host/application.h"
 #include "platform/machine.h"
 #include "program.h"
+#include "salvage_check.h"
 
 namespace fs = std::filesystem;
+using apptest::CheckSalvaged;
 using apptest::Contains;
+using apptest::FilesOf;
 using apptest::Keepsake;
+using apptest::Noise;
 using apptest::ReadFile;
+using apptest::Reported;
 using apptest::TempFolder;
 using apptest::WriteFile;
+using apptest::Zero;
 
 namespace {
-
-std::string Noise(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
 
 std::string Text(size_t size) {
   std::string text;
@@ -72,78 +69,6 @@ class Salvage : public testing::Test {
 
 TempFolder* Salvage::set_ = nullptr;
 std::map<std::string, std::string> Salvage::files_;
-
-struct Reported {
-  std::string outcome;
-  std::string good;  // "0-65536 98304-150000": offset and end of each good range
-};
-
-// The number behind key in text from at on, and where it ends.
-uint64_t NumberAfter(const std::string& text, const std::string& key, size_t* at) {
-  *at = text.find(key, *at) + key.size();
-  size_t end = text.find_first_not_of("0123456789", *at);
-  uint64_t number = std::stoull(text.substr(*at, end - *at));
-  *at = end;
-  return number;
-}
-
-// The text between key's quotes in line.
-std::string Quoted(const std::string& line, const std::string& key) {
-  size_t from = line.find(key + ": \"") + key.size() + 3;
-  return line.substr(from, line.find('"', from) - from);
-}
-
-// The files of the report's JSON (one line each), by path.
-std::map<std::string, Reported> FilesOf(const std::string& json) {
-  std::map<std::string, Reported> files;
-  std::istringstream lines(json);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("{\"path\": ") == std::string::npos) continue;
-    Reported reported{Quoted(line, "\"outcome\""), ""};
-    size_t at = line.find("\"good\": [");
-    const size_t end = line.find(']', at);
-    while (line.find("\"offset\"", at) < end) {
-      uint64_t offset = NumberAfter(line, "\"offset\": ", &at);
-      uint64_t length = NumberAfter(line, "\"length\": ", &at);
-      reported.good += (reported.good.empty() ? "" : " ") + std::to_string(offset) + "-" + std::to_string(offset + length);
-    }
-    files[Quoted(line, "\"path\"")] = reported;
-  }
-  return files;
-}
-
-// Checks what was written for file: whole, the .damaged file against good, or nothing.
-void CheckWritten(const std::string& folder, const std::string& name, const std::string& original,
-                  const Reported& reported) {
-  SCOPED_TRACE(name);
-  const std::string whole = folder + "/" + name;
-  const std::string damaged = whole + ".damaged";
-  if (reported.outcome == "whole") {
-    EXPECT_EQ(ReadFile(whole), original);
-    EXPECT_FALSE(fs::exists(damaged));
-    return;
-  }
-  EXPECT_FALSE(fs::exists(whole));
-  if (reported.outcome == "lost") {
-    EXPECT_FALSE(fs::exists(damaged));
-    return;
-  }
-  std::string bytes = ReadFile(damaged);
-  ASSERT_EQ(bytes.size(), original.size());
-  std::string expected(original.size(), '\0');
-  std::istringstream ranges(reported.good);
-  for (std::string range; ranges >> range;) {
-    size_t from = std::stoul(range), to = std::stoul(range.substr(range.find('-') + 1));
-    expected.replace(from, to - from, original, from, to - from);
-  }
-  EXPECT_TRUE(bytes == expected) << "good ranges hold the original, the rest zeros";
-}
-
-void Zero(const std::string& file, size_t from, size_t n) {
-  std::string bytes = ReadFile(file);
-  bytes.replace(from, n, std::string(n, '\0'));
-  WriteFile(file, bytes);
-}
 
 TEST_F(Salvage, WhatEachDamageLeaves) {
   struct Case {
@@ -214,17 +139,7 @@ TEST_F(Salvage, WhatEachDamageLeaves) {
     apptest::Outcome salvage = Keepsake({"salvage", "--disks", "dumps", "--to", "out", "--json"}, t.Path());
     EXPECT_EQ(salvage.status, c.status) << salvage.err;
     EXPECT_TRUE(Contains(salvage.out, c.said)) << salvage.out;
-    std::map<std::string, Reported> reported = FilesOf(salvage.out);
-    EXPECT_EQ(reported.size(), c.outcomes.size()) << salvage.out;
-    for (const auto& [name, want] : c.outcomes) {
-      ASSERT_EQ(reported.count(name), 1u) << name << "\n" << salvage.out;
-      const Reported& got = reported[name];
-      if (want == "whole" || want == "lost")
-        EXPECT_EQ(got.outcome, want) << name;
-      else
-        EXPECT_EQ(got.outcome + " " + got.good, "damaged " + want) << name;
-      CheckWritten(t / "out", name, files_[name], got);
-    }
+    CheckSalvaged(salvage.out, t / "out", c.outcomes, files_);
   }
 }
 
