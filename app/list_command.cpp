@@ -62,13 +62,13 @@ std::vector<std::string> Columns() {
 void PrintTable(const std::string& name, host::Control& control, const Session& session,
                 const std::vector<Entry>& entries) {
   std::printf("%s\n", Fill(Msg::ListHeader,
-                           {name, control.GetString("BackupDate"), control.GetString("BackupTime"),
+                           {Printable(name), control.GetString("BackupDate"), control.GetString("BackupTime"),
                             Grouped(control.GetNumber("FileNums")),
                             Grouped(Unsigned(control, "BackupSize")),
                             std::to_string(session.highestDisk)})
                           .c_str());
   if (!session.userData.empty())
-    std::printf("%s\n", Fill(Msg::ListUser, {session.userData}).c_str());
+    std::printf("%s\n", Fill(Msg::ListUser, {Printable(session.userData)}).c_str());
   std::vector<std::string> c = Columns();
   std::printf("%s  %s  %s  %s  %s  %s  %s\n", Pad(c[0], 13, true).c_str(),
               Pad(c[1], 10, false).c_str(), Pad(c[2], 8, false).c_str(), Pad(c[3], 4, false).c_str(),

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/progress.h"
+#include "app/text_escape.h"
 
 namespace app {
 namespace {
@@ -50,7 +51,7 @@ std::string Fill(Msg id, std::initializer_list<std::string> args) { return Fill(
 
 void Say(const std::string& text) {
   ClearProgress();
-  std::fprintf(stderr, "keepsake: %s\n", text.c_str());
+  std::fprintf(stderr, "keepsake: %s\n", Printable(text).c_str());
   std::fflush(stderr);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/messages.h"
+#include "app/text_escape.h"
 
 namespace app {
 namespace {
@@ -84,7 +85,7 @@ void ShowProgress(const ProgressFigures& figures) {
   }
   lastDraw = now;
   double seconds = std::chrono::duration<double>(now - start).count();
-  std::string line = Fill(Msg::ProgressLine, {std::to_string(figures.disk), figures.file,
+  std::string line = Fill(Msg::ProgressLine, {std::to_string(figures.disk), Printable(figures.file),
                                               Grouped(figures.done), Grouped(figures.total)});
   if (seconds > 0.2 && figures.done > startBytes) {
     double rate = static_cast<double>(figures.done - startBytes) / seconds;

@@ -72,7 +72,7 @@ void NameFile(const Options& options, const std::string& stored) {
   if (!options.verbose) return;
   ClearProgress();
   std::FILE* out = options.json ? stderr : stdout;
-  std::fprintf(out, "%s\n", stored.c_str());
+  std::fprintf(out, "%s\n", Printable(stored).c_str());
   std::fflush(out);
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "app/progress.h"
+#include "app/text_escape.h"
 
 namespace app {
 namespace {
@@ -37,7 +38,7 @@ bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 std::optional<std::string> Ask(const std::string& prompt) {
   ClearProgress();
   RestartProgressClock();
-  std::fprintf(stderr, "%s", prompt.c_str());
+  std::fprintf(stderr, "%s", Printable(prompt).c_str());
   std::fflush(stderr);
   std::string line;
   for (;;) {
