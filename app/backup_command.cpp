@@ -74,7 +74,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary) {
     std::error_code error;
     fs::create_directories(options.disks.pile, error);
     if (!fs::is_directory(options.disks.pile)) {
-      SayError(Fill(Msg::NoFolder, {options.disks.pile}));
+      SayError(NoFolderText(options.disks.pile));
       return 1;
     }
   }

@@ -55,7 +55,7 @@ class BackupPile : public Disks {
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder)) {
-      SayError(Fill(Msg::NoFolder, {folder}));
+      SayError(NoFolderText(folder));
       return false;
     }
     return machine.Insert(Letter(), SimulatedDisk(options_, folder));

@@ -102,7 +102,7 @@ void PrintJsonString(const std::string& name, host::Control& control, const Sess
 
 bool FindSet(const Options& options, std::string& name) {
   if (!options.disks.pile.empty() && !std::filesystem::is_directory(options.disks.pile)) {
-    SayError(Fill(Msg::NoFolder, {options.disks.pile}));
+    SayError(NoFolderText(options.disks.pile));
     return false;
   }
   name = options.name;

@@ -22,8 +22,8 @@
     "keine gewöhnliche Datei") \
   X(NotReadable, "cannot be read: {}", \
     "kann nicht gelesen werden: {}") \
-  X(PathTooLong, "the stored path would have {} characters; a set holds at most 127", \
-    "der gespeicherte Pfad hätte {} Zeichen; ein Backup-Satz fasst höchstens 127") \
+  X(PathTooLong, "the stored path would have {} bytes; a set holds at most 127", \
+    "der gespeicherte Pfad hätte {} Bytes; ein Backup-Satz fasst höchstens 127") \
   X(BadCharacter, "a name with \\ : * or ? cannot be stored", \
     "ein Name mit \\ : * oder ? kann nicht gespeichert werden") \
   X(SameNameCase, "the set does not tell it from {}, which differs only in case", \
@@ -341,5 +341,35 @@
   X(RecordNotListed, "its record is not in the catalogue", \
     "sein Datensatz steht nicht im Katalog") \
   X(EntryDiffers, "the catalogue and the file's record disagree: {}", \
-    "Katalog und Datensatz der Datei stimmen nicht überein: {}")
+    "Katalog und Datensatz der Datei stimmen nicht überein: {}") \
+  X(DiskAskedFound, "disk {} was asked for, and {} holds disk {}", \
+    "Diskette {} wurde verlangt, und {} enthält Diskette {}") \
+  X(DiskHeaderDiffers, "disk {} was asked for, and {} holds a volume named for it whose header gives another disk number", \
+    "Diskette {} wurde verlangt, und {} enthält ein Volume mit ihrem Namen, dessen Kopf eine andere Diskettennummer nennt") \
+  X(NotLastDisk, "the last disk was asked for, and {} holds disk {}, which is not the last disk of its set", \
+    "die letzte Diskette wurde verlangt, und {} enthält Diskette {}, die nicht die letzte ihres Satzes ist") \
+  X(CurrentDiskAgain, "disk {} was asked for, and {} holds disk {} of this backup", \
+    "Diskette {} wurde verlangt, und {} enthält Diskette {} dieses Backups") \
+  X(OtherSetDisk, "disk {} ({}) holds a volume of another backup set than the disks read before it", \
+    "Diskette {} ({}) enthält ein Volume eines anderen Backup-Satzes als die zuvor gelesenen Disketten") \
+  X(TheCatalogue, "the catalogue", \
+    "das Verzeichnis") \
+  X(DosErrorNamed, " (DOS error {}: {})", \
+    " (DOS-Fehler {}: {})") \
+  X(DosFileNotFound, "file not found", \
+    "Datei nicht gefunden") \
+  X(DosPathNotFound, "path not found", \
+    "Pfad nicht gefunden") \
+  X(DosTooManyOpen, "too many open files", \
+    "zu viele offene Dateien") \
+  X(DosAccessDenied, "access denied", \
+    "Zugriff verweigert") \
+  X(DosNotReady, "drive not ready", \
+    "Laufwerk nicht bereit") \
+  X(DosSharingViolation, "sharing violation: the file is in use by another program", \
+    "Freigabeverletzung: die Datei wird von einem anderen Programm benutzt") \
+  X(NotAFolder, "{}: not a folder", \
+    "{}: kein Ordner") \
+  X(MediumRefused, "the medium in {} was refused", \
+    "das Medium in {} wurde abgelehnt")
 // clang-format on

@@ -2,6 +2,8 @@
 #include "app/messages.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/progress.h"
 #include "app/text_escape.h"
@@ -48,6 +50,12 @@ std::string Fill(const char* text, std::initializer_list<std::string> args) {
 }
 
 std::string Fill(Msg id, std::initializer_list<std::string> args) { return Fill(Text(id), args); }
+
+std::string NoFolderText(const std::string& path) {
+  std::error_code error;
+  bool other = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  return Fill(other ? Msg::NotAFolder : Msg::NoFolder, {path});
+}
 
 void Say(const std::string& text) {
   ClearProgress();

@@ -28,6 +28,9 @@ Language CurrentLanguage();
 std::string Fill(const char* text, std::initializer_list<std::string> args = {});
 std::string Fill(Msg id, std::initializer_list<std::string> args = {});
 
+// "{path}: no such folder", or "{path}: not a folder" when something else has that name.
+std::string NoFolderText(const std::string& path);
+
 // "error: " + text, "warning: " + text, or text alone, to standard error.
 void SayError(const std::string& text);
 void SayWarning(const std::string& text);

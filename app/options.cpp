@@ -79,7 +79,7 @@ std::optional<int> Validate(Options& options, const Raw& raw) {
     return 2;
   }
   if (!disks.medium.empty() && !std::filesystem::is_directory(disks.medium)) {
-    SayError(Fill(Msg::NoFolder, {disks.medium}));
+    SayError(NoFolderText(disks.medium));
     return 2;
   }
   if (!raw.diskSize.empty()) {

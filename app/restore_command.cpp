@@ -128,6 +128,7 @@ class RestoreRun {
   // disks that could not be read. Entries without a record in any volume cannot be read
   // from a disk: the empty ones are made here, the others have lost their data.
   void Choose() {
+    session_.CatalogueRead();
     catalogueRead_ = chose_ = true;
     int count = control_.GetNumber("FileListCount");
     for (int i = 0; i < count; ++i) {
@@ -499,7 +500,7 @@ int RestoreCommand(const Options& options) {
     }
     fs::create_directories(options.to, error);
     if (!fs::is_directory(options.to)) {
-      SayError(Fill(Msg::NoFolder, {options.to}));
+      SayError(NoFolderText(options.to));
       return 1;
     }
     to = fs::absolute(options.to, error).lexically_normal().string();

@@ -39,7 +39,7 @@ class ScratchDisks : public Disks {
       if (disk.path() != folder) fs::remove_all(disk.path(), error);
     fs::create_directories(folder, error);
     if (error) {
-      SayError(Fill(Msg::NoFolder, {folder}));
+      SayError(NoFolderText(folder));
       return false;
     }
     platform::Disk disk;

@@ -31,6 +31,21 @@ std::string UserText(const std::string& bytes) { return bytes.substr(0, bytes.fi
 
 char FileLetter(char diskLetter) { return diskLetter == 'C' ? 'D' : 'C'; }
 
+// " (DOS error 32: sharing violation: ...)": the code, and its meaning when it has a common one.
+std::string DosErrorText(int16_t code) {
+  Msg meaning;
+  switch (code) {
+    case 2: meaning = Msg::DosFileNotFound; break;
+    case 3: meaning = Msg::DosPathNotFound; break;
+    case 4: meaning = Msg::DosTooManyOpen; break;
+    case 5: meaning = Msg::DosAccessDenied; break;
+    case 21: meaning = Msg::DosNotReady; break;
+    case 32: meaning = Msg::DosSharingViolation; break;
+    default: return Fill(Msg::DosError, {std::to_string(code)});
+  }
+  return Fill(Msg::DosErrorNamed, {std::to_string(code), Text(meaning)});
+}
+
 }  // namespace
 
 uint32_t Unsigned(host::Control& control, const char* property) {
@@ -126,6 +141,7 @@ int16_t Session::Run(int16_t action) {
   lastErrorText.clear();
   lostDisk = 0;
   lostLastDisk = false;
+  readingCatalogue_ = action == keepsake::kActionRestoreSelected || action == keepsake::kActionReadCatalogue;
   control_->Set("Action", static_cast<int32_t>(action));
   action_ = 0;
   ClearProgress();
@@ -133,10 +149,15 @@ int16_t Session::Run(int16_t action) {
 }
 
 std::string Session::Concerns(int16_t index) {
+  if (index == keepsake::kErrorWrongDiskNumber || index == keepsake::kErrorDiskOfCurrentBackup ||
+      index == keepsake::kErrorDiskOfOtherSession)
+    return DiskConcerns(index);
   std::string parts;
   if (ConcernsFile(index)) {
+    // While the catalogue is read, FilePath still names a file of an earlier run.
     std::string file = FileInHand();
-    if (!file.empty()) parts = Fill(Msg::ConcernsFile, {file});
+    if (readingCatalogue_) parts = Text(Msg::TheCatalogue);
+    else if (!file.empty()) parts = Fill(Msg::ConcernsFile, {file});
   }
   if (keepsake::ErrorInfo(static_cast<uint16_t>(index)).concerns == Concerns::ListEntry) {
     int32_t entry = control_->GetNumber("FileListIndex");
@@ -158,13 +179,30 @@ std::string Session::FileInHand() {
   return fileShown.empty() ? control_->GetString("FilePath") : fileShown;
 }
 
+// The disk asked for beside the disk found, for the errors that compare the two:
+// WrongDiskNumber is the number of the volume found (its file's extension).
+std::string Session::DiskConcerns(int16_t index) {
+  int found = control_->GetNumber("WrongDiskNumber");
+  bool last = haveRequest_ && lastRequest_.last;
+  int asked = last ? disks_.LastNumber() : haveRequest_ ? lastRequest_.number : control_->GetNumber("DiskNumber");
+  std::string where = disks_.Where(asked);
+  if (where.empty()) where = disks_.Where(found);
+  std::string disk = std::to_string(asked);
+  if (index == keepsake::kErrorDiskOfOtherSession) return Fill(Msg::OtherSetDisk, {disk, where});
+  if (index == keepsake::kErrorDiskOfCurrentBackup)
+    return Fill(Msg::CurrentDiskAgain, {disk, where, std::to_string(found)});
+  if (last) return Fill(Msg::NotLastDisk, {where, std::to_string(found)});
+  if (found != asked) return Fill(Msg::DiskAskedFound, {disk, where, std::to_string(found)});
+  return Fill(Msg::DiskHeaderDiffers, {disk, where});
+}
+
 void Session::OnError(int16_t index, const std::string& text, int16_t dosError) {
   ++errorsReported;
   lastErrorIndex_ = index;
   lastError = index;
   lastErrorText = text;
   std::string line = text;
-  if (dosError != 0) line += Fill(Msg::DosError, {std::to_string(dosError)});
+  if (dosError != 0) line += DosErrorText(dosError);
   std::string concerns = index > 0 ? Concerns(index) : "";
   if (!concerns.empty()) line += ": " + concerns;
   // With --overwrite the older volume behind this error may go; said only if it stays.
@@ -200,6 +238,11 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
     again = false;
   if (!heldError_.empty() && again) SayError(heldError_);
   heldError_.clear();
+  // A person is asked again for a refused medium; the reason that no message gave is said.
+  if (again && disks_.Person() && IsSetQuestion(lastErrorIndex_) && !options_.overwrite) {
+    SayWarning(Fill(Msg::MediumRefused, {disks_.Where(number)}));
+    Say(Text(Msg::OverwriteHint));
+  }
   if (again && !disks_.Person()) {
     std::string disk = std::to_string(number);
     std::string where = disks_.Where(number);

@@ -59,6 +59,10 @@ class Session {
   // Called after every Progress event that goes on (for -v).
   std::function<void()> onProgress;
 
+  // The catalogue has been read (Action 3 calls it from EditRestoreList): the files'
+  // data comes next.
+  void CatalogueRead() { readingCatalogue_ = false; }
+
   // What the run met.
   int errorsReported = 0;
   bool gaveUp = false;  // the program or the person cancelled a prompt
@@ -81,6 +85,7 @@ class Session {
   int16_t ErrorNumberOf(const std::string& text) const;
   std::string Concerns(int16_t index);
   std::string FileInHand();
+  std::string DiskConcerns(int16_t index);
 
   const Options& options_;
   Disks& disks_;
@@ -94,6 +99,7 @@ class Session {
   DiskRequest lastRequest_;
   int16_t lastErrorIndex_ = 0;
   bool volumeAccepted_ = false;
+  bool readingCatalogue_ = false;
   std::set<int> clearedDisks_;  // disks whose older volume the run removed
   std::string heldError_;       // an error said only if its disk stays refused
 };

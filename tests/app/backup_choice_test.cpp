@@ -53,7 +53,7 @@ TEST(BackupChoice, WhatASetCannotHoldIsSkippedWithAWarningEach) {
       {"star*", "a name with \\ : * or ?"},
       {"what?", "a name with \\ : * or ?"},
       {"keep/twin.txt", "the set does not tell it from tree/keep/Twin.txt"},
-      {"deep/" + std::string(130, 'n'), "the stored path would have 140 characters"},
+      {"deep/" + std::string(130, 'n'), "the stored path would have 140 bytes"},
       {"locked.txt", "cannot be read"},
       {"shut", "cannot be read"},
       {"link", "a symbolic link"},

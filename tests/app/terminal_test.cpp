@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "program.h"
 
@@ -135,6 +136,36 @@ TEST(Terminal, RealDrivePromptsAreAnsweredAndCancelled) {
   EXPECT_TRUE(Contains(restore.Output(), "Diskette 2  data.bin")) << restore.Output();
   EXPECT_TRUE(Contains(restore.Output(), "Dauer 0:")) << restore.Output();
   EXPECT_EQ(apptest::ReadFile(t / "out/data.bin"), Noise(60000));
+}
+
+// A medium that is refused is asked for again, with the reason: another set's volume, or a
+// disk of this backup given again.
+TEST(Terminal, RefusedMediumIsExplained) {
+  TempFolder t;
+  fs::create_directories(t / "medium");
+  fs::create_directories(t / "shelf");
+  WriteFile(t / "old.txt", "old");
+  WriteFile(t / "data.bin", Noise(60000));
+  ASSERT_EQ(apptest::Keepsake({"backup", "--disks", "old", "old.txt"}, t.Path()).status, 0);
+  fs::rename(t / "old/disk1/BACKUP.001", t / "medium/BACKUP.001");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // another second, another set
+
+  Terminal backup({"backup", "--drive", "A=" + t / "medium", "--disk-size", "64K", "data.bin"}, t.Path());
+  ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();
+  backup.Type("\n");
+  ASSERT_TRUE(backup.WaitFor("warning: the medium in " + t / "medium" + " was refused")) << backup.Output();
+  ASSERT_TRUE(backup.WaitFor("it holds a volume of another backup set: use --overwrite")) << backup.Output();
+  ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();
+  fs::remove(t / "medium/BACKUP.001");
+  backup.Type("\n");
+  ASSERT_TRUE(backup.WaitFor("Please insert disk 2")) << backup.Output();
+  backup.Type("\n");
+  ASSERT_TRUE(backup.WaitFor("Backup disk is from current backup: disk 2 was asked for, and " + t / "medium" +
+                             " holds disk 1 of this backup")) << backup.Output();
+  ASSERT_TRUE(backup.WaitFor("Please insert disk 2")) << backup.Output();
+  Swap(t / "medium", t / "shelf");
+  backup.Type("\n");
+  EXPECT_EQ(backup.Wait(), 0) << backup.Output();
 }
 
 TEST(Terminal, ExistingFileIsAskedAbout) {
