@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "app/backup_paths.h"
 #include "app/commands.h"
@@ -9,6 +10,7 @@
 #include "app/files_from.h"
 #include "app/image_disks.h"
 #include "app/messages.h"
+#include "app/pile_lock.h"
 #include "app/progress.h"
 #include "app/scratch_disks.h"
 #include "app/session.h"
@@ -70,6 +72,7 @@ std::vector<FileProblem> Problems(const std::vector<SkippedPath>& skipped) {
 // The run itself: the status, with the figures in summary.
 int Back(const Options& options, const BackupList& list, Summary& summary) {
   std::string name = options.name.empty() ? "BACKUP" : options.name;
+  PileLock lock;
   if (!options.disks.pile.empty() && !options.dryRun) {
     std::error_code error;
     fs::create_directories(options.disks.pile, error);
@@ -77,6 +80,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary) {
       SayError(NoFolderText(options.disks.pile));
       return 1;
     }
+    if (!lock.Take(options.disks.pile)) return 1;
   }
   std::unique_ptr<Disks> disks = options.dryRun ? MakeScratchDisks(options.disks) : MakeBackupDisks(options.disks);
   Session session(options, *disks, list.root);
@@ -91,6 +95,14 @@ int Back(const Options& options, const BackupList& list, Summary& summary) {
   // Without -v nothing is named, so nothing is asked of the host for it.
   if (options.verbose)
     session.onProgress = [&] { nameUpTo(static_cast<size_t>(control.GetNumber("FileListIndex")) + 1); };
+
+  // Once an older set's volume goes, its later volumes go first: a run that is killed then
+  // leaves no older last disk that list and restore would take for a whole set.
+  bool settled = false;
+  if (!options.disks.pile.empty() && !options.dryRun)
+    session.onOverwrite = [&](int disk) {
+      if (!std::exchange(settled, true)) SettleOlderDisks(options, name, disk);
+    };
 
   RunClock clock;
   int16_t result = session.Run(keepsake::kActionBackup);

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "app/messages.h"
+#include "app/pile_lock.h"
 #include "app/progress.h"
 #include "keepsake.h"
 
@@ -171,7 +172,7 @@ class Collector {
     if (!seen_.insert(stored).second) return;
     std::string shown = relative.generic_string();
     if (!volumes_.empty() && Inside(host, volumes_, realFolders_)) {
-      SayWarning(Fill(Msg::InDisksFolder, {shown}));
+      if (host.filename() != kPileLockName) SayWarning(Fill(Msg::InDisksFolder, {shown}));
       return;
     }
     std::error_code error;

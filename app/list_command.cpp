@@ -1,6 +1,7 @@
 // keepsake list: the catalogue read from the last disk (Action 4), as a table or as JSON.
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,32 @@ void PrintJsonString(const std::string& name, host::Control& control, const Sess
   std::printf("%s]\n}\n", entries.empty() ? "" : "\n  ");
 }
 
+// The catalogue comes from the last disk alone; every earlier disk on which a file begins
+// must hold a volume of the same set. For each, Action 3 goes to that file's record, where
+// the control checks the volume (another set is its error 15), and is cancelled there.
+bool EarlierDisksBelong(Session& session, host::Control& control, const std::vector<Entry>& entries) {
+  std::map<int, size_t> fileOfDisk;  // the last file beginning on each disk before the last
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].disk > 0 && entries[i].disk < session.highestDisk) fileOfDisk[entries[i].disk] = i;
+  size_t chosen = 0;
+  bool reached = false;
+  control.On("EditRestoreList", [&](host::EventArgs&) {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (i != chosen) control.Set("FileListRestore", static_cast<int32_t>(i), false);
+  });
+  control.On("GetDestination", [&](host::EventArgs& e) {
+    reached = true;
+    e.SetInteger("Cancel", -1);
+  });
+  for (const auto& [disk, file] : fileOfDisk) {
+    chosen = file;
+    reached = false;
+    session.Run(keepsake::kActionRestoreSelected);
+    if (!reached) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool FindSet(const Options& options, std::string& name) {
@@ -141,6 +168,12 @@ int ListCommand(const Options& options) {
     PrintJsonString(name, control, session, entries);
   else
     PrintTable(name, control, session, entries);
+  std::fflush(stdout);
+  // A person changing disks is not asked for them all again.
+  if (!disks->Person() && !EarlierDisksBelong(session, control, entries)) {
+    if (!Interrupted() && session.errorsReported == 0) SayError(Text(Msg::IncompleteRun));
+    return 1;
+  }
   return 0;
 }
 

@@ -371,5 +371,11 @@
   X(NotAFolder, "{}: not a folder", \
     "{}: kein Ordner") \
   X(MediumRefused, "the medium in {} was refused", \
-    "das Medium in {} wurde abgelehnt")
+    "das Medium in {} wurde abgelehnt") \
+  X(PileInUseBy, "{} is in use by another backup (process {}); try again when it has ended", \
+    "{} wird von einem anderen Backup benutzt (Prozess {}); bitte erneut versuchen, wenn es beendet ist") \
+  X(PileInUse, "{} is in use by another backup; try again when it has ended", \
+    "{} wird von einem anderen Backup benutzt; bitte erneut versuchen, wenn es beendet ist") \
+  X(CannotLock, "{}: cannot lock the disks for this backup: {}", \
+    "{}: die Disketten können für dieses Backup nicht gesperrt werden: {}")
 // clang-format on

@@ -216,6 +216,7 @@ void Session::OnError(int16_t index, const std::string& text, int16_t dosError) 
 int16_t Session::OnQuestion(int16_t index, const std::string&) {
   if (IsSetQuestion(index)) {
     lastErrorIndex_ = index;
+    if (options_.overwrite && onOverwrite && haveRequest_) onOverwrite(lastRequest_.number);
     return static_cast<int16_t>(options_.overwrite ? Answer::Yes : Answer::No);
   }
   return static_cast<int16_t>(Answer::No);
@@ -233,9 +234,10 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
   // volume is an older set's that drew the same identifier.
   bool olderSameId =
       again && action_ == keepsake::kActionBackup && lastErrorIndex_ == keepsake::kErrorDiskOfCurrentBackup;
-  if (olderSameId && options_.overwrite && !disks_.Person() &&
-      clearedDisks_.insert(number).second && disks_.RemoveOlderVolume(number))
-    again = false;
+  if (olderSameId && options_.overwrite && !disks_.Person() && clearedDisks_.insert(number).second) {
+    if (onOverwrite) onOverwrite(number);
+    if (disks_.RemoveOlderVolume(number)) again = false;
+  }
   if (!heldError_.empty() && again) SayError(heldError_);
   heldError_.clear();
   // A person is asked again for a refused medium; the reason that no message gave is said.
