@@ -1,12 +1,17 @@
 // keepsake backup: the files chosen and checked first, then Action 1 onto the disks.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/backup_paths.h"
 #include "app/commands.h"
 #include "app/disks.h"
+#include "app/file_look.h"
 #include "app/files_from.h"
 #include "app/image_disks.h"
 #include "app/messages.h"
@@ -69,9 +74,55 @@ std::vector<FileProblem> Problems(const std::vector<SkippedPath>& skipped) {
   return problems;
 }
 
-// The run itself: the status, with the figures in summary.
-int Back(const Options& options, const BackupList& list, Summary& summary) {
-  std::string name = options.name.empty() ? "BACKUP" : options.name;
+std::string SetName(const Options& options) { return options.name.empty() ? "BACKUP" : options.name; }
+
+// Each file that is not as it was when chosen, said as an error (the set is incomplete)
+// or as a warning (the set is whole, the file's bytes perhaps not); gives their count.
+size_t SayChangedFiles(const BackupList& list, bool incomplete) {
+  size_t changed = 0;
+  for (const BackupFile& file : list.files) {
+    std::string what = WhatChanged(file.look, LookAt(file.host));
+    if (what.empty()) continue;
+    ++changed;
+    std::string shown = file.stored;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    if (incomplete)
+      SayError(Fill(Msg::ChangedNamed, {shown, what}));
+    else
+      SayWarning(Fill(Msg::ChangedMixed, {shown, what}));
+  }
+  return changed;
+}
+
+// After a set left incomplete by a changed file, a person at the terminal may run the backup
+// again at once: the incomplete set's volumes on the pile go first; on a real drive its
+// disks are overwritten when given again.
+bool RunAgain(Options& options, int disks) {
+  if (!StdinIsTerminal() || !StderrIsTerminal()) return false;
+  bool drive = options.disks.pile.empty();
+  std::optional<std::string> answer =
+      Ask("keepsake: " + std::string(Text(drive ? Msg::RunAgainDrive : Msg::RunAgain)));
+  if (!answer || (*answer != "y" && *answer != "Y" && *answer != "j" && *answer != "J")) return false;
+  // A run begun in the same second as the last one would draw its set identifier again.
+  for (std::time_t now = std::time(nullptr); std::time(nullptr) == now;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (drive || options.dryRun) {
+    options.overwrite = options.overwrite || drive;
+    return true;
+  }
+  for (const auto& [number, folder] : PileFolders(options.disks.pile)) {
+    std::error_code error;
+    if (number > disks || fs::is_symlink(fs::symlink_status(folder, error))) continue;
+    for (const auto& [volume, file] : VolumeFiles(folder, SetName(options)))
+      if (fs::remove(file, error)) Say(Fill(Msg::IncompleteRemoved, {file}));
+  }
+  return true;
+}
+
+// The run itself: the status, with the figures in summary; changed is set when a file that
+// changed left the set incomplete.
+int Back(const Options& options, const BackupList& list, Summary& summary, bool& changed) {
+  std::string name = SetName(options);
   PileLock lock;
   if (!options.disks.pile.empty() && !options.dryRun) {
     std::error_code error;
@@ -112,7 +163,8 @@ int Back(const Options& options, const BackupList& list, Summary& summary) {
     if (Interrupted())
       SayError(Text(Msg::Interrupted));
     else if (session.errorsReported == 0 && !session.gaveUp)
-      SayError(Text(Msg::ChangedWhileRead));
+      changed = true;
+    if (changed) SayError(Text(SayChangedFiles(list, true) > 0 ? Msg::ChangedSetIncomplete : Msg::ChangedWhileRead));
     return 1;
   }
   nameUpTo(list.files.size());
@@ -126,7 +178,8 @@ int Back(const Options& options, const BackupList& list, Summary& summary) {
                               Grouped(summary.written)})
                             .c_str());
   clock.Report(options, summary.bytes);
-  if (list.skipped.empty()) return 0;
+  bool mixed = SayChangedFiles(list, false) > 0;
+  if (list.skipped.empty()) return mixed ? 1 : 0;
   SayWarning(Fill(Msg::SkippedCount, {Grouped(list.skipped.size())}));
   return 1;
 }
@@ -145,12 +198,21 @@ int BackupCommand(const Options& options) {
   Summary summary;
   summary.command = "backup";
   summary.dryRun = options.dryRun;
-  if ((!options.filesFrom.empty() && !ReadFilesFrom(options.filesFrom, options.null, choice.paths)) ||
-      !CollectBackupFiles(choice, list) || !CatalogueFits(options, list.files.size())) {
+  if (!options.filesFrom.empty() && !ReadFilesFrom(options.filesFrom, options.null, choice.paths)) {
     SayError(Text(Msg::NothingWritten));
     summary.status = 1;
-  } else {
-    summary.status = Back(options, list, summary);
+  }
+  Options run = options;
+  for (bool again = summary.status == 0; again;) {
+    list = BackupList{};
+    if (!CollectBackupFiles(choice, list) || !CatalogueFits(run, list.files.size())) {
+      SayError(Text(Msg::NothingWritten));
+      summary.status = 1;
+      break;
+    }
+    bool changed = false;
+    summary.status = Back(run, list, summary, changed);
+    again = changed && RunAgain(run, summary.disks);
   }
   summary.skipped = Problems(list.skipped);
   if (options.json) PrintJsonSummary(summary);

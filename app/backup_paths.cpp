@@ -188,7 +188,7 @@ class Collector {
       return Skip(shown, SkipReason::TooBig, Fill(Msg::FileTooBig, {Grouped(size)}));
     auto [other, fresh] = byFoldedName_.emplace(Folded(stored), shown);
     if (!fresh) return Skip(shown, SkipReason::CaseTwin, Fill(Msg::SameNameCase, {other->second}));
-    list_.files.push_back({stored, size});
+    list_.files.push_back({stored, size, host.string(), LookAt(host.string())});
     list_.total += size;
   }
 

@@ -377,5 +377,23 @@
   X(PileInUse, "{} is in use by another backup; try again when it has ended", \
     "{} wird von einem anderen Backup benutzt; bitte erneut versuchen, wenn es beendet ist") \
   X(CannotLock, "{}: cannot lock the disks for this backup: {}", \
-    "{}: die Disketten können für dieses Backup nicht gesperrt werden: {}")
+    "{}: die Disketten können für dieses Backup nicht gesperrt werden: {}") \
+  X(ChangeGone, "it was removed", \
+    "sie wurde entfernt") \
+  X(ChangeSize, "its size went from {} to {} bytes", \
+    "ihre Größe änderte sich von {} auf {} Bytes") \
+  X(ChangeTime, "it was modified at {}", \
+    "sie wurde um {} geändert") \
+  X(ChangedNamed, "{} changed while it was backed up: {}", \
+    "{} hat sich während des Backups geändert: {}") \
+  X(ChangedSetIncomplete, "the backup set is incomplete: it has no catalogue; run the backup again", \
+    "der Backup-Satz ist unvollständig: er hat keinen Katalog; bitte das Backup wiederholen") \
+  X(ChangedMixed, "{} changed while it was backed up ({}): the set may hold a mix of its old and new bytes", \
+    "{} hat sich während des Backups geändert ({}): der Satz enthält vielleicht eine Mischung aus alten und neuen Bytes") \
+  X(RunAgain, "run the backup again now? [y/n] ", \
+    "das Backup jetzt wiederholen? [j/n] ") \
+  X(RunAgainDrive, "run the backup again now, over the disks of the incomplete set? [y/n] ", \
+    "das Backup jetzt wiederholen, über die Disketten des unvollständigen Satzes? [j/n] ") \
+  X(IncompleteRemoved, "removed {}, a volume of the incomplete set", \
+    "{} entfernt, ein Volume des unvollständigen Satzes")
 // clang-format on

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "program.h"
@@ -303,21 +304,54 @@ TEST(Terminal, ProgressLineIsCutBetweenCharacters) {
   }
 }
 
-TEST(Terminal, QuietShowsNothingAndAChangedFileIsExplained) {
+TEST(Terminal, QuietShowsNothing) {
   TempFolder t;
   WriteFile(t / "data.bin", Noise(60000));
   Terminal quiet({"backup", "--disks", "pile", "--quiet", "data.bin"}, t.Path());
   EXPECT_EQ(quiet.Wait(), 0);
   EXPECT_EQ(quiet.Output(), "");
+}
 
-  // The sizes are taken before the first disk is asked for; the file shrinks meanwhile.
-  fs::create_directories(t / "medium");
-  Terminal backup({"backup", "--drive", "A=" + t / "medium", "data.bin"}, t.Path());
-  ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();
-  fs::resize_file(t / "data.bin", 1000);
-  backup.Type("\n");
-  EXPECT_EQ(backup.Wait(), 1) << backup.Output();
-  EXPECT_TRUE(Contains(backup.Output(), "changed its size")) << backup.Output();
+// The files are looked at before the first disk is asked for; each file changes meanwhile.
+// A size that changed leaves the set without a catalogue: the file is named, and the person
+// runs the backup again over the incomplete set's disk. Bytes changed in place complete the
+// set, with a warning naming the file.
+TEST(Terminal, AChangedFileIsNamedAndTheBackupMayRunAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    std::string said;
+    bool again;
+    int status;
+  } cases[] = {
+      {"shrunk", [](const std::string& file) { fs::resize_file(file, 1000); },
+       "error: data.bin changed while it was backed up: its size went from 60,000 to 1,000 bytes", true, 0},
+      {"rewritten", [](const std::string& file) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         WriteFile(file, Noise(60000).replace(0, 5, "fresh"));
+       },
+       "warning: data.bin changed while it was backed up (it was modified at ", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    WriteFile(t / "data.bin", Noise(60000));
+    fs::create_directories(t / "medium");
+    Terminal backup({"backup", "--drive", "A=" + t / "medium", "data.bin"}, t.Path());
+    ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();
+    c.change(t / "data.bin");
+    backup.Type("\n");
+    ASSERT_TRUE(backup.WaitFor(c.said)) << backup.Output();
+    if (c.again) {
+      ASSERT_TRUE(backup.WaitFor("the backup set is incomplete")) << backup.Output();
+      ASSERT_TRUE(backup.WaitFor("run the backup again now, over the disks of the incomplete set? [y/n]")) << backup.Output();
+      backup.Type("y\n");
+      ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();
+      backup.Type("\n");
+      ASSERT_TRUE(backup.WaitFor("backed up 1 files, 1,000 bytes")) << backup.Output();
+    }
+    EXPECT_EQ(backup.Wait(), c.status) << backup.Output();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// file_look.h: a file as a backup saw it, to tell afterwards whether it changed meanwhile.
+// The size and the modification time (to the nanosecond) of the path itself, not of what a
+// link points to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct FileLook {
+  bool present = false;
+  uint64_t size = 0;
+  int64_t modified = 0;  // nanoseconds since the epoch
+};
+
+FileLook LookAt(const std::string& path);
+
+// What changed from before to after, in words ("its size went from 10 to 20 bytes"); ""
+// when nothing did.
+std::string WhatChanged(const FileLook& before, const FileLook& after);
+
+}  // namespace app
