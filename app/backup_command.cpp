@@ -1,4 +1,6 @@
 // keepsake backup: the files chosen and checked first, then Action 1 onto the disks.
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -29,8 +31,6 @@ namespace app {
 namespace {
 
 constexpr uint64_t kVolumeHeaderBytes = 140;
-constexpr uint64_t kCatalogueEntryBytes = 152;
-constexpr uint64_t kCatalogueMargin = 32767;
 
 // Volumes of this name on pile disks beyond the set's last one belong to an older set; a
 // later list or restore would take the highest of them for this set's last disk. Only
@@ -53,17 +53,30 @@ void SettleOlderDisks(const Options& options, const std::string& name, int lastD
   if (left) SayWarning(Fill(Msg::StaleDisks, {pile, std::to_string(lastDisk)}));
 }
 
+// The bytes and the cluster size of one disk: the geometry of a simulated one, or the whole
+// size of the real medium's file system (the last disk is given empty or overwritten).
+bool DiskSize(const DiskOptions& options, uint64_t& bytes, uint64_t& cluster) {
+  if (std::optional<platform::DiskGeometry> geometry = KnownDiskGeometry(options)) {
+    bytes = geometry->Bytes();
+    cluster = geometry->ClusterBytes();
+    return true;
+  }
+  struct statvfs medium;
+  if (statvfs(options.medium.c_str(), &medium) != 0 || medium.f_frsize == 0) return false;
+  bytes = uint64_t{medium.f_blocks} * medium.f_frsize;
+  cluster = medium.f_frsize;
+  return true;
+}
+
 // The catalogue goes onto one disk, behind a volume header, with the control's margin of
-// 32767 free bytes; a set of more files than that leaves room for cannot be completed.
+// free bytes; a set of more files than that leaves room for cannot be completed.
 bool CatalogueFits(const Options& options, size_t files) {
-  std::optional<platform::DiskGeometry> geometry = KnownDiskGeometry(options.disks);
-  if (!geometry) return true;
-  uint64_t cluster = geometry->ClusterBytes();
+  uint64_t bytes = 0, cluster = 1;
+  if (!DiskSize(options.disks, bytes, cluster)) return true;
   uint64_t header = (kVolumeHeaderBytes + cluster - 1) / cluster * cluster;
-  uint64_t catalogue = uint64_t{kCatalogueEntryBytes} * files;
-  if (header + catalogue + kCatalogueMargin <= geometry->Bytes()) return true;
-  SayError(Fill(Msg::CatalogueTooBig,
-                {Grouped(files), Grouped(catalogue), Grouped(geometry->Bytes())}));
+  uint64_t catalogue = uint64_t{keepsake::kCatalogueEntryBytes} * files;
+  if (header + catalogue + keepsake::kFreeSpaceMargin <= bytes) return true;
+  SayError(Fill(Msg::CatalogueTooBig, {Grouped(files), Grouped(catalogue), Grouped(bytes)}));
   return false;
 }
 
@@ -159,6 +172,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   int16_t result = session.Run(keepsake::kActionBackup);
   summary.disks = control.GetNumber("DiskNumber");
   summary.written = Unsigned(control, "BackupWritten");
+  if (!disks->Flush()) return 1;
   if (result != keepsake::kResultDone) {
     if (Interrupted())
       SayError(Text(Msg::Interrupted));

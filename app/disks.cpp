@@ -1,9 +1,12 @@
 // The three kinds of disk source, and finding volume files in folders.
 #include "app/disks.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -163,10 +166,11 @@ class ReadPile : public Disks {
 
 class RealDrive : public Disks {
  public:
-  explicit RealDrive(const DiskOptions& options)
-      : Disks(options.driveLetter), options_(options) {}
+  RealDrive(const DiskOptions& options, bool writing)
+      : Disks(options.driveLetter), options_(options), writing_(writing) {}
 
   bool Insert(platform::Machine& machine, const DiskRequest&, const std::string& prompt) override {
+    if (!Flush()) return false;
     machine.Eject(Letter());
     Say(prompt);
     std::optional<std::string> answer = Ask("keepsake: " + std::string(Text(Msg::PromptHint)));
@@ -179,8 +183,29 @@ class RealDrive : public Disks {
   bool Person() const override { return true; }
   std::string Where(int) const override { return options_.medium; }
 
+  bool Flush() override {
+    if (!writing_) return true;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(options_.medium, error)) {
+      if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+      if (!Synced(entry.path().string(), false)) return false;
+    }
+    return Synced(options_.medium, true);
+  }
+
  private:
+  // fsync of the file, or syncfs of the file system that holds the folder.
+  static bool Synced(const std::string& path, bool fileSystem) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (fileSystem ? O_DIRECTORY : 0));
+    bool synced = fd >= 0 && (fileSystem ? syncfs(fd) : fsync(fd)) == 0;
+    int error = errno;
+    if (fd >= 0) close(fd);
+    if (!synced) SayError(Fill(Msg::CannotFlush, {path, std::strerror(error)}));
+    return synced;
+  }
+
   DiskOptions options_;
+  bool writing_;
 };
 
 }  // namespace
@@ -264,13 +289,13 @@ bool OneSetName(const std::set<std::string>& names, const std::string& where, st
 
 std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options) {
   if (UsesImages(options)) return MakeImageBackupDisks(options);
-  if (!options.medium.empty()) return std::make_unique<RealDrive>(options);
+  if (!options.medium.empty()) return std::make_unique<RealDrive>(options, true);
   return std::make_unique<BackupPile>(options);
 }
 
 std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::string& name) {
   if (UsesImages(options)) return MakeImageReadDisks(options, name);
-  if (!options.medium.empty()) return std::make_unique<RealDrive>(options);
+  if (!options.medium.empty()) return std::make_unique<RealDrive>(options, false);
   return std::make_unique<ReadPile>(options, name);
 }
 

@@ -9,7 +9,8 @@
 //   with the highest number.
 // - A real drive (--drive L=FOLDER): the mount point of a floppy or USB stick; every disk
 //   change is asked of the person at the terminal, and the medium is put back into the
-//   slot when the person goes on.
+//   slot when the person goes on. While a set is written, the volume is flushed to the
+//   medium before each change.
 //
 // Insert gives false when it cannot provide the disk; it has said why.
 #pragma once
@@ -40,6 +41,10 @@ class Disks {
   virtual bool Person() const { return false; }
   // The host folder behind disk number (for messages); "" when unknown.
   virtual std::string Where(int number) const = 0;
+  // Puts what was written to the disk in the drive onto the medium itself (each file and
+  // the file system synced), before the medium may be taken out; false, said why, when that
+  // fails.
+  virtual bool Flush() { return true; }
   // The number of the disk offered as the last one; 0 when a person chooses it.
   virtual int LastNumber() const { return 0; }
   // Removes the one volume file on disk number, which the program owns (a pile disk, not

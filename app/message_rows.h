@@ -395,5 +395,7 @@
   X(RunAgainDrive, "run the backup again now, over the disks of the incomplete set? [y/n] ", \
     "das Backup jetzt wiederholen, über die Disketten des unvollständigen Satzes? [j/n] ") \
   X(IncompleteRemoved, "removed {}, a volume of the incomplete set", \
-    "{} entfernt, ein Volume des unvollständigen Satzes")
+    "{} entfernt, ein Volume des unvollständigen Satzes") \
+  X(CannotFlush, "{}: cannot be flushed to the medium: {}", \
+    "{}: kann nicht auf das Medium geschrieben werden: {}")
 // clang-format on

@@ -107,3 +107,22 @@ TEST(FailureMessages, SayWhatWasAskedForAndWhatWasFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real medium's own size bounds the catalogue: a 64K file system mounted for the test (in
+// a mount namespace of its own, where one can be made).
+TEST(FailureMessages, ACatalogueTooBigForTheMediumIsRefused) {
+  TempFolder t;
+  fs::create_directories(t / "medium");
+  for (int i = 0; i < 300; ++i) WriteFile(t / ("many/" + std::to_string(i)), "");
+  std::string script = "mount -t tmpfs -o size=64k keepsake-test medium || exit 99; exec " +
+                       std::string(KEEPSAKE_PROGRAM) + " backup --drive A=medium many";
+  apptest::Outcome run = apptest::Run({"unshare", "-m", "sh", "-c", script}, t.Path());
+  if (run.status == 99 || run.status == 127 || Contains(run.err, "unshare")) GTEST_SKIP() << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err, "300 files need a catalogue of 45,600 bytes, which with its margin does not fit on "
+                                "one disk of 65,536 bytes")) << run.err;
+}
+
+}  // namespace
