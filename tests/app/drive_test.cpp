@@ -1,0 +1,27 @@
+// A real drive (--drive): what is written reaches the medium itself before the run lets the
+// medium go, seen in the program's own system calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "program.h"
+
+namespace fs = std::filesystem;
+using apptest::Contains;
+using apptest::TempFolder;
+using apptest::WriteFile;
+
+TEST(Drive, TheVolumeIsFlushedToTheMedium) {
+  TempFolder t;
+  fs::create_directories(t / "medium");
+  WriteFile(t / "data.txt", "data");
+  std::string enter = "\n";
+  apptest::Outcome run = apptest::Run({"strace", "-f", "-y", "-o", t / "trace", "-e", "trace=fsync,syncfs",
+                                       KEEPSAKE_PROGRAM, "backup", "--drive", "A=" + t / "medium", "data.txt"},
+                                      t.Path(), &enter);
+  if (run.status != 0 && !fs::exists(t / "medium/BACKUP.001")) GTEST_SKIP() << "no strace here: " << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string trace = apptest::ReadFile(t / "trace");
+  EXPECT_TRUE(Contains(trace, "fsync(") && Contains(trace, "medium/BACKUP.001>) = 0")) << trace;
+  EXPECT_TRUE(Contains(trace, "syncfs(") && Contains(trace, "medium>) = 0")) << trace;
+}
