@@ -101,19 +101,15 @@ class ReadPile : public Disks {
     }
   }
 
-  ~ReadPile() override {
-    std::error_code error;
-    if (!scratch_.empty()) fs::remove_all(scratch_, error);
-  }
-
   bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
     int number = request.last ? last_ : request.number;
-    std::string folder = flat_ ? FlatDisk(number) : Folder(number);
-    if (folder.empty()) {
+    std::optional<platform::Disk> disk = flat_ ? FlatDisk(number) : std::optional<platform::Disk>();
+    if (!flat_ && !Folder(number).empty()) disk = platform::MountedMedium(Folder(number));
+    if (!disk) {
       SayError(Fill(Msg::DiskMissing, {std::to_string(number), pile_}));
       return false;
     }
-    return machine.Insert(Letter(), platform::MountedMedium(folder));
+    return machine.Insert(Letter(), *disk);
   }
 
   std::string Where(int number) const override {
@@ -133,27 +129,17 @@ class ReadPile : public Disks {
     return folder == folders_.end() ? "" : folder->second;
   }
 
-  // A private folder whose only entry is volume number of the flat folder.
-  std::string FlatDisk(int number) {
+  // Volume number of the flat folder as a disk holding it alone, read where it lies (where a
+  // link leads, for a link: the drive takes only plain files for volumes).
+  std::optional<platform::Disk> FlatDisk(int number) const {
     auto volume = volumes_.find(number);
-    if (volume == volumes_.end()) return "";
+    if (volume == volumes_.end()) return std::nullopt;
     std::error_code error;
-    if (scratch_.empty()) {
-      std::string pattern = (fs::temp_directory_path(error) / "keepsake-disks-XXXXXX").string();
-      if (mkdtemp(pattern.data()) == nullptr) return "";
-      scratch_ = pattern;
-    }
-    fs::path folder = fs::path(scratch_) / ("disk" + std::to_string(number));
-    fs::path file = folder / fs::path(volume->second).filename();
-    if (!fs::exists(file, error)) {
-      fs::create_directories(folder, error);
-      // The file itself, not a link to it: the drive takes only plain files for volumes.
-      fs::path target = fs::canonical(volume->second, error);
-      if (!error) fs::create_hard_link(target, file, error);
-      if (error) fs::copy_file(volume->second, file, error);
-      if (error) return "";
-    }
-    return folder.string();
+    fs::path file = fs::canonical(volume->second, error);
+    if (error) return std::nullopt;
+    platform::Disk disk = platform::MountedMedium(file.parent_path().string());
+    disk.only = file.filename().string();
+    return disk;
   }
 
   std::string pile_;
@@ -161,7 +147,6 @@ class ReadPile : public Disks {
   int last_ = 0;
   std::map<int, std::string> folders_;
   std::map<int, std::string> volumes_;
-  std::string scratch_;
 };
 
 class RealDrive : public Disks {

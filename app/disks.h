@@ -4,9 +4,8 @@
 //   disk of the chosen size; a folder that is not empty is offered as it is, and the
 //   control's admission rules decide.
 // - A pile for reading: DIR/diskN folders as they are, or a flat folder of volume files
-//   NAME.001, NAME.002, ..., each offered as a disk of its own (a private folder holding a
-//   hard link to the file, or a copy where a link cannot be made). The last disk is the one
-//   with the highest number.
+//   NAME.001, NAME.002, ..., each offered as a disk of its own that holds that one file
+//   where it lies. The last disk is the one with the highest number.
 // - A real drive (--drive L=FOLDER): the mount point of a floppy or USB stick; every disk
 //   change is asked of the person at the terminal, and the medium is put back into the
 //   slot when the person goes on. While a set is written, the volume is flushed to the

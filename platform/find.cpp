@@ -130,14 +130,14 @@ uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
     FoundEntry exact;
     Medium& medium = *resolved.medium;
     int dir = resolved.folder;
-    if (!HasWildcard(wanted) && Describe(medium, dir, resolved.directory, wanted, &exact) &&
-        Selected(exact, mask)) {
+    if (!HasWildcard(wanted) && Visible(medium, resolved.directory, wanted) &&
+        Describe(medium, dir, resolved.directory, wanted, &exact) && Selected(exact, mask)) {
       search.entries.push_back(exact);
     } else {
       for (const std::string& name : ListDirectoryAt(dir)) {
         FoundEntry entry;
-        if (MatchPattern(wanted, name) && Describe(medium, dir, resolved.directory, name, &entry) &&
-            Selected(entry, mask))
+        if (MatchPattern(wanted, name) && Visible(medium, resolved.directory, name) &&
+            Describe(medium, dir, resolved.directory, name, &entry) && Selected(entry, mask))
           search.entries.push_back(entry);
       }
     }

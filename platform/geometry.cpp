@@ -25,15 +25,15 @@ DiskGeometry GeometryOfSize(uint64_t bytes) {
 }
 
 Disk FloppyDisk(std::string folder, Floppy kind, std::string label) {
-  return Disk{std::move(folder), FloppyGeometry(kind), std::move(label), false, {}};
+  return Disk{std::move(folder), FloppyGeometry(kind), std::move(label), false, {}, {}};
 }
 
 Disk DiskOfSize(std::string folder, uint64_t bytes, std::string label) {
-  return Disk{std::move(folder), GeometryOfSize(bytes), std::move(label), false, {}};
+  return Disk{std::move(folder), GeometryOfSize(bytes), std::move(label), false, {}, {}};
 }
 
 Disk MountedMedium(std::string mountPoint, std::string label) {
-  return Disk{std::move(mountPoint), DiskGeometry{}, std::move(label), true, {}};
+  return Disk{std::move(mountPoint), DiskGeometry{}, std::move(label), true, {}, {}};
 }
 
 }  // namespace platform

@@ -100,6 +100,9 @@ struct Disk {
   std::string label;  // volume label, found only by searches with kAttrVolumeLabel; "" = none
   bool hostMedium = false;  // free space from the host file system, not from geometry
   std::string image;  // an image file holding the disk's file system (folder unused)
+  // The one entry of the folder's root that the disk holds ("" = all): a file read where it
+  // lies, beside others that are no part of this disk. Matched without regard to case.
+  std::string only;
 };
 
 // A simulated floppy on folder.

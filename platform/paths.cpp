@@ -114,7 +114,8 @@ bool StillThere(char letter, const std::shared_ptr<Medium>& medium) {
   std::shared_ptr<Medium> now;
   if (MediumOf(letter, &now) != 0) return false;
   return now == medium ||
-         (now->disk.folder == medium->disk.folder && now->disk.image == medium->disk.image);
+         (now->disk.folder == medium->disk.folder && now->disk.image == medium->disk.image &&
+          now->disk.only == medium->disk.only);
 }
 
 static std::string RealPath(const std::string& path) {
@@ -167,6 +168,11 @@ int MediumRootFd(Medium& medium) {
 
 std::string MediumRoot(Medium& medium) {
   return MediumRootFd(medium) >= 0 ? medium.rootReal : std::string();
+}
+
+bool Visible(const Medium& medium, const std::string& directory, const std::string& name) {
+  const std::string& only = medium.disk.only;
+  return only.empty() || SameNameIgnoringCase(name, only) || directory != medium.rootReal;
 }
 
 bool InsideMedium(Medium& medium, const std::string& hostPath) {
@@ -379,6 +385,10 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
   }
   for (size_t step = walked; step < walk.size(); ++step) {
     const std::string& part = walk[step];
+    if (!Visible(medium, directory, part)) {
+      result.error = kErrPathNotFound;
+      return result;
+    }
     Descriptor next;
     // The spelling as given, when it is a directory and no link, is opened at once; any
     // other case goes through the name match, exactly as a lookup of the name would.
@@ -421,6 +431,7 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
   }
   struct stat link;
   std::string found = MatchName(medium, result.folder, last, result.resolution, &link);
+  if (!found.empty() && !Visible(medium, directory, found)) found.clear();
   result.entry = found.empty() ? last : found;
   result.host = directory + "/" + result.entry;
   if (found.empty()) return result;

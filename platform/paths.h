@@ -83,6 +83,10 @@ std::string MediumRoot(Medium& medium);
 // True when hostPath, links followed, lies inside the medium's root folder.
 bool InsideMedium(Medium& medium, const std::string& hostPath);
 
+// False for an entry that the medium does not hold: beside its one entry (Disk::only), a
+// disk holds nothing else in its root.
+bool Visible(const Medium& medium, const std::string& directory, const std::string& name);
+
 // Names in a host directory, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& directory);
 // The same for a directory given by a descriptor (O_PATH will do).

@@ -47,6 +47,28 @@ TEST_F(FindTest, WildcardsMatchAsDos) {
   for (const Case& c : cases) EXPECT_EQ(Names(c.pattern, 0), c.names) << c.pattern;
 }
 
+// A disk that holds one file of a folder shows that file alone: searched, opened, or
+// reached through a folder, every other entry of the root is not there.
+TEST_F(FindTest, ADiskOfOneFileShowsThatFileAlone) {
+  for (const char* name : {"SET.001", "SET.002", "SET.003"}) WriteHostFile(floppy.path() + "/" + name, name);
+  floppy.Sub("SUB");
+  WriteHostFile(floppy.path() + "/SUB/INNER", "");
+  Disk disk = MountedMedium(floppy.path());
+  disk.only = "set.002";
+  machine.Insert('A', disk);
+  EXPECT_EQ(Names("A:\\*.*", 0x10), "SET.002");
+  EXPECT_EQ(Names("A:\\SET.003", 0), "error 18");
+  EXPECT_EQ(Names("A:\\SUB\\*.*", 0), "error 3");
+  int16_t handle = -1;
+  EXPECT_EQ(DosOpenRead("A:\\SET.001", &handle), kErrFileNotFound);
+  ASSERT_EQ(DosOpenRead("A:\\SET.002", &handle), 0);
+  char bytes[8] = {};
+  uint16_t read = 0;
+  EXPECT_EQ(DosRead(handle, bytes, sizeof bytes, &read), 0);
+  EXPECT_EQ(std::string(bytes, read), "SET.002");
+  DosClose(handle);
+}
+
 TEST_F(FindTest, AttributeMasksSelectAsDos) {
   machine.Insert('A', FloppyDisk(floppy.path(), Floppy::k1440K, "BACKUP"));
   WriteHostFile(floppy.path() + "/PLAIN.TXT", "");
