@@ -9,7 +9,7 @@
 //
 // A path that cannot go into a set is skipped with one warning that names it and why: a
 // name with \ : * or ?, a case twin of an earlier stored path (the set does not tell them
-// apart), a stored path over 127 characters, a file of 4 GiB or more, a file or folder
+// apart), a stored path over 127 bytes, a file of 4 GiB or more, a file or folder
 // that cannot be read, a symbolic link, a special file, an argument that does not exist.
 // With strict, each is said as an error instead and the list is refused. The limits of
 // the whole set (at most 16,300 files, less than 4 GiB in all) refuse the list always.
