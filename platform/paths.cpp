@@ -376,6 +376,11 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
       plain = plain && !HasWildcard(part);
       joined += joined.empty() ? part : "/" + part;
     }
+    // A disk of one file holds no folder.
+    if (!Visible(medium, directory, walk.front())) {
+      result.error = kErrPathNotFound;
+      return result;
+    }
     if (int fd = plain ? OpenBeneath(rootFd, joined) : -1; fd >= 0) {
       held = Descriptor(fd);
       dir = fd;
@@ -385,10 +390,6 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
   }
   for (size_t step = walked; step < walk.size(); ++step) {
     const std::string& part = walk[step];
-    if (!Visible(medium, directory, part)) {
-      result.error = kErrPathNotFound;
-      return result;
-    }
     Descriptor next;
     // The spelling as given, when it is a directory and no link, is opened at once; any
     // other case goes through the name match, exactly as a lookup of the name would.
