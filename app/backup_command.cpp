@@ -137,14 +137,15 @@ bool RunAgain(Options& options, int disks) {
 int Back(const Options& options, const BackupList& list, Summary& summary, bool& changed) {
   std::string name = SetName(options);
   PileLock lock;
-  if (!options.disks.pile.empty() && !options.dryRun) {
+  const std::string& folder = !options.disks.pile.empty() ? options.disks.pile : options.disks.images;
+  if (!folder.empty() && !options.dryRun) {
     std::error_code error;
-    fs::create_directories(options.disks.pile, error);
-    if (!fs::is_directory(options.disks.pile)) {
-      SayError(NoFolderText(options.disks.pile));
+    fs::create_directories(folder, error);
+    if (!fs::is_directory(folder)) {
+      SayError(NoFolderText(folder));
       return 1;
     }
-    if (!lock.Take(options.disks.pile)) return 1;
+    if (!lock.Take(folder)) return 1;
   }
   std::unique_ptr<Disks> disks = options.dryRun ? MakeScratchDisks(options.disks) : MakeBackupDisks(options.disks);
   Session session(options, *disks, list.root);

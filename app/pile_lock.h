@@ -1,4 +1,4 @@
-// pile_lock.h: one backup at a time onto a pile of disks.
+// pile_lock.h: one backup at a time onto a pile of disks (or a folder of disk images).
 //
 // The lock is the file kPileLockName in the pile's folder, held with flock for the whole
 // run and holding the holder's process id. A second backup waits a moment for it, then
