@@ -110,8 +110,8 @@ assert len(d['backupDate']) == 10 and len(d['backupTime']) == 8
   EXPECT_EQ(tree[2].first, "src/zz/last-empty");
 
   // The volumes are read where they lie: nothing is linked, copied or made for them.
-  apptest::Outcome traced = apptest::Run({"strace", "-f", "-o", t / "trace", "-e", "trace=link,linkat,mkdir,mkdirat,creat",
-                                          KEEPSAKE_PROGRAM, "verify", "--disks", "flat"}, t.Path());
+  apptest::Outcome traced =
+      apptest::Traced(t / "trace", "link,linkat,mkdir,mkdirat,creat", {"verify", "--disks", "flat"}, t.Path());
   if (fs::exists(t / "trace")) {
     EXPECT_EQ(traced.status, 0) << traced.err;
     std::string trace = apptest::ReadFile(t / "trace");

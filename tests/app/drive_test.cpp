@@ -16,10 +16,9 @@ TEST(Drive, TheVolumeIsFlushedToTheMedium) {
   fs::create_directories(t / "medium");
   WriteFile(t / "data.txt", "data");
   std::string enter = "\n";
-  apptest::Outcome run = apptest::Run({"strace", "-f", "-y", "-o", t / "trace", "-e", "trace=fsync,syncfs",
-                                       KEEPSAKE_PROGRAM, "backup", "--drive", "A=" + t / "medium", "data.txt"},
-                                      t.Path(), &enter);
-  if (run.status != 0 && !fs::exists(t / "medium/BACKUP.001")) GTEST_SKIP() << "no strace here: " << run.err;
+  apptest::Outcome run = apptest::Traced(t / "trace", "fsync,syncfs",
+                                         {"backup", "--drive", "A=" + t / "medium", "data.txt"}, t.Path(), &enter);
+  if (!fs::exists(t / "trace")) GTEST_SKIP() << "no strace here: " << run.err;
   EXPECT_EQ(run.status, 0) << run.err;
   std::string trace = apptest::ReadFile(t / "trace");
   EXPECT_TRUE(Contains(trace, "fsync(") && Contains(trace, "medium/BACKUP.001>) = 0")) << trace;

@@ -34,6 +34,17 @@ Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder
   return Run(command, folder, input, user);
 }
 
+Outcome Traced(const std::string& trace, const std::string& calls, const std::vector<std::string>& args,
+               const std::string& folder, const std::string* input) {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string sanitizer = std::string("ASAN_OPTIONS=") + (given != nullptr ? std::string(given) + ":" : "") +
+                          "detect_leaks=0";
+  std::vector<std::string> command{"env", sanitizer, "strace", "-f", "-y", "-o", trace, "-e", "trace=" + calls,
+                                   KEEPSAKE_PROGRAM};
+  command.insert(command.end(), args.begin(), args.end());
+  return Run(command, folder, input);
+}
+
 Outcome Run(const std::vector<std::string>& command, const std::string& folder,
             const std::string* input, int user) {
   TempFolder streams;

@@ -35,6 +35,12 @@ Outcome Run(const std::vector<std::string>& command, const std::string& folder =
 Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder = ".",
                  const std::string* input = nullptr, int user = -1);
 
+// Runs keepsake with args under strace, the system calls named in calls (as strace's
+// -e trace= takes them) written with their paths to the file trace. The sanitizers' leak
+// check, which cannot run under ptrace, is off. No trace is written where strace is missing.
+Outcome Traced(const std::string& trace, const std::string& calls, const std::vector<std::string>& args,
+               const std::string& folder = ".", const std::string* input = nullptr);
+
 // The id of an ordinary user for whom file permissions hold, when the test runs as root
 // (for whom they do not); -1 otherwise. Gives every file below folder to that user.
 int OrdinaryUserOwning(const std::string& folder);
