@@ -103,6 +103,14 @@ void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+int Patch(const std::string& path, const std::string& from, const std::string& to) {
+  std::string bytes = ReadFile(path);
+  int count = 0;
+  for (size_t at; (at = bytes.find(from)) != std::string::npos; ++count) bytes.replace(at, from.size(), to);
+  WriteFile(path, bytes);
+  return count;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

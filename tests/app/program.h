@@ -49,6 +49,8 @@ int OrdinaryUserOwning(const std::string& folder);
 std::vector<std::pair<std::string, std::string>> Tree(const std::string& root);
 
 void WriteFile(const std::string& path, const std::string& content);
+// Replaces every occurrence of from in the file by to, of the same length; gives the count.
+int Patch(const std::string& path, const std::string& from, const std::string& to);
 std::string ReadFile(const std::string& path);
 bool Contains(const std::string& text, const std::string& part);
 

@@ -15,16 +15,6 @@ using apptest::WriteFile;
 
 namespace {
 
-// Every occurrence of from in the file replaced by to, of the same length: the file record
-// and the catalogue entry, which carry no checksum of their own.
-int Patch(const std::string& file, const std::string& from, const std::string& to) {
-  std::string bytes = apptest::ReadFile(file);
-  int count = 0;
-  for (size_t at; (at = bytes.find(from)) != std::string::npos; ++count) bytes.replace(at, from.size(), to);
-  WriteFile(file, bytes);
-  return count;
-}
-
 bool RawControl(const std::string& text) {
   for (unsigned char c : text)
     if (c < 0x20 && c != '\n') return true;
@@ -39,7 +29,8 @@ TEST(ShownText, ControlCharactersFromASetAreEscaped) {
   const std::string shown = "a\\x1B]0;owned\\x07\\x1B[2J\\x0Db\\x0A\\x7Fzzz";
   WriteFile(t / placeholder, "data");
   ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "--user-data", "\x1b[31mred\xc2\x9b", placeholder}, t.Path()).status, 0);
-  ASSERT_EQ(Patch(t / "pile/disk1/BACKUP.001", placeholder, hostile), 2);
+  // The file record and the catalogue entry carry no checksum of their own.
+  ASSERT_EQ(apptest::Patch(t / "pile/disk1/BACKUP.001", placeholder, hostile), 2);
   WriteFile(t / ("out/" + hostile), "in the way");
 
   struct Case {

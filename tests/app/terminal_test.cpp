@@ -189,8 +189,23 @@ TEST(Terminal, ExistingFileIsAskedAbout) {
   EXPECT_EQ(apptest::ReadFile(t / "out/f.txt"), "new");
 }
 
-// Ctrl-C or SIGTERM cancels the run: the scratch disks of a flat folder go, and the file
-// being written is named.
+// A stored path that holds escape sequences is shown escaped in the overwrite question.
+TEST(Terminal, TheOverwriteQuestionShowsAStoredPathEscaped) {
+  TempFolder t;
+  WriteFile(t / "PLACEHOLDER-OF-18B", "new");
+  ASSERT_EQ(apptest::Keepsake({"backup", "--disks", "pile", "PLACEHOLDER-OF-18B"}, t.Path()).status, 0);
+  const std::string hostile = "\x1b]0;owned\x07\x1b[2Jzzzz";
+  ASSERT_EQ(apptest::Patch(t / "pile/disk1/BACKUP.001", "PLACEHOLDER-OF-18B", hostile), 2);
+  WriteFile(t / ("out/" + hostile), "old");
+  Terminal restore({"restore", "--disks", "pile", "--to", "out"}, t.Path());
+  ASSERT_TRUE(restore.WaitFor("\\x1B]0;owned\\x07\\x1B[2Jzzzz already exists")) << restore.Output();
+  restore.Type("n\n");
+  EXPECT_EQ(restore.Wait(), 0) << restore.Output();
+  EXPECT_FALSE(Contains(restore.Output(), "\x1b]0;") || Contains(restore.Output(), "\x1b[2J")) << restore.Output();
+}
+
+// Ctrl-C or SIGTERM cancels the run: nothing is left in $TMPDIR by reading a flat folder,
+// and the file being written is named.
 TEST(Terminal, CtrlCOrTermEndsTheRunCleanly) {
   TempFolder t;
   WriteFile(t / "data.bin", Noise(8 << 20));
