@@ -108,19 +108,19 @@ size_t SayChangedFiles(const BackupList& list, bool incomplete) {
 }
 
 // After a set left incomplete by a changed file, a person at the terminal may run the backup
-// again at once: the incomplete set's volumes on the pile go first; on a real drive its
-// disks are overwritten when given again.
+// again at once: the incomplete set's volumes on the pile go first; on a real drive (or
+// images) its disks are overwritten when given again.
 bool RunAgain(Options& options, int disks) {
   if (!StdinIsTerminal() || !StderrIsTerminal()) return false;
-  bool drive = options.disks.pile.empty();
+  bool pile = !options.disks.pile.empty();
   std::optional<std::string> answer =
-      Ask("keepsake: " + std::string(Text(drive ? Msg::RunAgainDrive : Msg::RunAgain)));
+      Ask("keepsake: " + std::string(Text(pile ? Msg::RunAgain : Msg::RunAgainDrive)));
   if (!answer || (*answer != "y" && *answer != "Y" && *answer != "j" && *answer != "J")) return false;
   // A run begun in the same second as the last one would draw its set identifier again.
   for (std::time_t now = std::time(nullptr); std::time(nullptr) == now;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (drive || options.dryRun) {
-    options.overwrite = options.overwrite || drive;
+  if (!pile || options.dryRun) {
+    options.overwrite = options.overwrite || !pile;
     return true;
   }
   for (const auto& [number, folder] : PileFolders(options.disks.pile)) {
