@@ -164,9 +164,11 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   // Once an older set's volume goes, its later volumes go first: a run that is killed then
   // leaves no older last disk that list and restore would take for a whole set.
   bool settled = false;
-  if (!options.disks.pile.empty() && !options.dryRun)
+  if (!options.dryRun)
     session.onOverwrite = [&](int disk) {
-      if (!std::exchange(settled, true)) SettleOlderDisks(options, name, disk);
+      if (std::exchange(settled, true)) return;
+      if (!options.disks.pile.empty()) SettleOlderDisks(options, name, disk);
+      if (!options.disks.images.empty()) SettleOlderImages(options, name, disk);
     };
 
   RunClock clock;
