@@ -169,6 +169,30 @@ TEST(Terminal, RefusedMediumIsExplained) {
   EXPECT_EQ(backup.Wait(), 0) << backup.Output();
 }
 
+// On a pile the incomplete set's volume goes before the backup runs again. The backup is
+// held while its file shrinks under it.
+TEST(Terminal, OnAPileTheIncompleteSetGoesBeforeTheRerun) {
+  TempFolder t;
+  WriteFile(t / "data.bin", Noise(16 << 20));
+  Terminal backup({"backup", "--disks", "pile", "--disk-size", "20M", "data.bin"}, t.Path());
+  for (int i = 0; i < 20000 && !fs::exists(t / "pile/disk1/BACKUP.001"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  backup.Signal(SIGSTOP);
+  fs::resize_file(t / "data.bin", 1000);
+  backup.Signal(SIGCONT);
+  if (!backup.WaitFor("run the backup again now? [y/n]")) {
+    if (Contains(backup.Output(), "backed up 1 files")) GTEST_SKIP() << "the backup ended before it was held";
+    FAIL() << backup.Output();
+  }
+  EXPECT_TRUE(Contains(backup.Output(), "data.bin changed while it was backed up: its size went from 16,777,216 to 1,000 bytes"))
+      << backup.Output();
+  backup.Type("y\n");
+  ASSERT_TRUE(backup.WaitFor("removed pile/disk1/BACKUP.001, a volume of the incomplete set")) << backup.Output();
+  ASSERT_TRUE(backup.WaitFor("backed up 1 files, 1,000 bytes")) << backup.Output();
+  EXPECT_EQ(backup.Wait(), 0) << backup.Output();
+  EXPECT_EQ(apptest::Keepsake({"verify", "--disks", "pile"}, t.Path()).status, 0);
+}
+
 TEST(Terminal, ExistingFileIsAskedAbout) {
   TempFolder t;
   WriteFile(t / "f.txt", "new");
