@@ -164,7 +164,7 @@ inline bool DosTimeFromText(const char* text, uint16_t* time) {
 // ---- Limits of one set -----------------------------------------------------------------
 
 inline constexpr uint16_t kMaxFiles = 16300;        // entries of the file list
-inline constexpr uint16_t kMaxStoredPath = 127;     // characters of a stored path
+inline constexpr uint16_t kMaxStoredPath = 127;     // bytes of a stored path
 inline constexpr int16_t kMaxVolumes = 999;         // a volume's extension has three digits
 inline constexpr uint64_t kMaxSetBytes = 0xFFFFFFFFull;  // BackupSize counts in 32 bits
 inline constexpr uint16_t kBlockBytes = 16384;      // source bytes of one data block
