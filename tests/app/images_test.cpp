@@ -13,21 +13,13 @@
 namespace fs = std::filesystem;
 using apptest::Contains;
 using apptest::Keepsake;
+using apptest::Noise;
 using apptest::ReadFile;
 using apptest::TempFolder;
 using apptest::Tree;
 using apptest::WriteFile;
 
 namespace {
-
-std::string Noise(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
 
 std::string Shell(const std::string& command) {
   std::string out;

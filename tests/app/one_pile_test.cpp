@@ -17,16 +17,11 @@
 namespace fs = std::filesystem;
 using apptest::Contains;
 using apptest::Keepsake;
+using apptest::Noise;
 using apptest::TempFolder;
 using apptest::WriteFile;
 
 namespace {
-
-std::string Noise(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-  return bytes;
-}
 
 // keepsake with args in folder, running on while the test goes on; output to files.
 class Running {

@@ -53,5 +53,7 @@ void WriteFile(const std::string& path, const std::string& content);
 int Patch(const std::string& path, const std::string& from, const std::string& to);
 std::string ReadFile(const std::string& path);
 bool Contains(const std::string& text, const std::string& part);
+// Bytes that do not compress, the same for the same seed.
+std::string Noise(size_t size, uint32_t seed);
 
 }  // namespace apptest

@@ -9,17 +9,12 @@
 namespace fs = std::filesystem;
 using apptest::Contains;
 using apptest::Keepsake;
+using apptest::Noise;
 using apptest::Outcome;
 using apptest::TempFolder;
 using apptest::WriteFile;
 
 namespace {
-
-std::string Noise(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-  return bytes;
-}
 
 // Runs python3 on script with the arguments; its exit status.
 int Python(const TempFolder& t, const std::string& script, const std::string& arguments) {

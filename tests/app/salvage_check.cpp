@@ -11,15 +11,6 @@ namespace fs = std::filesystem;
 
 namespace apptest {
 
-std::string Noise(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
-
 namespace {
 
 // The number behind key in text from at on, and where it ends.

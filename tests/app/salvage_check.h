@@ -7,9 +7,6 @@
 
 namespace apptest {
 
-// Bytes that do not compress, the same for the same seed.
-std::string Noise(size_t size, uint32_t seed);
-
 // Zeros n bytes of file from byte from on.
 void Zero(const std::string& file, size_t from, size_t n);
 
