@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "keepsake.h"
+
 namespace app {
 
 enum class Command { Backup, List, Verify, Restore, Salvage, Version };
 
-enum class Language { English = 0, German = 1 };
+enum class Language { English = keepsake::kLanguageEnglish, German = keepsake::kLanguageGerman };
 
 // Where disks come from: a pile of simulated disks in a folder, floppy images, or a real
 // drive.

@@ -123,10 +123,6 @@ constexpr uint16_t TextNumber(uint16_t number, int16_t language) {
   return id < 0 || id > 0xFFFF ? 0 : static_cast<uint16_t>(id);
 }
 // Only these texts hold a placeholder: 19 and 101 "%u", 24 "%s".
-constexpr bool HasPlaceholder(uint16_t number) {
-  return number == kErrorWrongDiskNumber || number == kErrorFileExists ||
-         number == kPromptNextDisk;
-}
 
 // ---- Dates and times -----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "keepsake.h"
 #include "run/instance.h"
 
 namespace keepsake {
@@ -19,16 +20,16 @@ TimeParts UnpackDosTime(uint16_t time) {
 
 void FormatDate(host::ControlHandle control, const DateParts& date, char* text) {
   const unsigned day = date.Day, month = date.Month, year = date.Year;
-  if (Instance(control)->Language == 1) {
-    std::snprintf(text, kDateTextSize, "%02u.%02u.%04u", day, month, year);
+  if (Instance(control)->Language == kLanguageGerman) {
+    std::snprintf(text, kDateTextSize, kDateFormatGerman, day, month, year);
   } else {
-    std::snprintf(text, kDateTextSize, "%02u/%02u/%04u", month, day, year);
+    std::snprintf(text, kDateTextSize, kDateFormatEnglish, month, day, year);
   }
 }
 
 void FormatTime(host::ControlHandle, const TimeParts& time, char* text) {
   const unsigned hour = time.Hour, minute = time.Minute, second = time.Second;
-  std::snprintf(text, kTimeTextSize, "%02u:%02u:%02u", hour, minute, second);
+  std::snprintf(text, kTimeTextSize, kTimeFormat, hour, minute, second);
 }
 
 }  // namespace keepsake

@@ -10,6 +10,12 @@
 
 namespace keepsake {
 
+// The control's box types and answers are the message box service's own.
+static_assert(kBoxPlain == platform::kMbOk && kBoxOkCancel == platform::kMbOkCancel &&
+              kBoxYesNoCancel == platform::kMbYesNoCancel && kBoxYesNo == platform::kMbYesNo);
+static_assert(kAnswerOk == platform::kIdOk && kAnswerCancel == platform::kIdCancel &&
+              kAnswerYes == platform::kIdYes && kAnswerNo == platform::kIdNo);
+
 static host::EventSlot AddressSlot(void* value) { return reinterpret_cast<host::EventSlot>(value); }
 
 int16_t RaiseErrorQuery(host::ControlHandle control, uint16_t message, const char* text,
@@ -160,7 +166,7 @@ int PromptForDisk(host::ControlHandle control, uint16_t prompt) {
   if (Instance(control)->DefaultEvents != 0) {
     char text[kMessageTextSize];
     BuildMessageText(control, prompt, text);
-    return platform::MessageBox(0, text, kBoxCaption, platform::kMbOkCancel) == platform::kIdOk
+    return platform::MessageBox(0, text, kBoxCaption, kBoxOkCancel) == kAnswerOk
                ? 1
                : 0;
   }

@@ -17,10 +17,8 @@ static constexpr size_t kEllipsisLength = 3;
 // range of resource numbers (a Language far from 0 and 1) is never taken modulo 65536 for
 // another language's text.
 static bool LoadText(host::ControlHandle control, uint16_t number, char* loaded) {
-  const int32_t id = int32_t{Instance(control)->Language} * kGermanOffset + number;
-  if (id < 0 || id > 0xFFFF) return false;
-  return platform::LoadString(ModuleInstance(), static_cast<uint16_t>(id), loaded,
-                              kStringBufferSize) > 0;
+  const uint16_t id = TextNumber(number, Instance(control)->Language);
+  return id != 0 && platform::LoadString(ModuleInstance(), id, loaded, kStringBufferSize) > 0;
 }
 
 static bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -72,6 +72,7 @@ TEST(Model, RecordPropertiesAndEvents) {
     const auto* property = reinterpret_cast<const host::PropertyInfo*>(model.properties[6 + i]);
     ASSERT_NE(property, nullptr) << 6 + i;
     EXPECT_STREQ(property->name, kTable[i].name) << 6 + i;
+    EXPECT_STREQ(keepsake::kPropertyNames[i], kTable[i].name) << "the published name of " << 6 + i;
     EXPECT_EQ(property->flags, kTable[i].flags) << kTable[i].name;
     EXPECT_EQ(property->offset, kTable[i].offset) << kTable[i].name;
     EXPECT_EQ(property->info, 0) << kTable[i].name;
