@@ -93,8 +93,7 @@ class RestoreRun {
         SayError(Fill(Msg::NotInSet, {pattern}));
         failed_.push_back({pattern, "not-in-set", Fill(Msg::NotInSet, {pattern})});
       }
-    // The volumes inside floppy images are read through the drive alone.
-    if (verify_ && !failFastStopped_ && !UsesImages(options_.disks)) CheckCatalogue(name);
+    if (verify_ && !failFastStopped_) CheckCatalogue(name);
     return Report(clock);
   }
 

@@ -1,6 +1,7 @@
 // The volumes read as bytes, item by item, beside the control's own reading.
 #include "app/set_check.h"
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -8,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "app/image_disks.h"
+#include "app/image_look.h"
 #include "app/messages.h"
 #include "app/volume_file.h"
 #include "format/catalogue.h"
@@ -22,14 +25,25 @@ namespace {
 
 using namespace keepsake;
 
-std::string VolumePath(const Disks& disks, int number, const std::string& name) {
+// Where disk number's volume lies: a host file, or a file in the root of a floppy image;
+// an empty path when there is none.
+VolumePlace VolumeOf(const Disks& disks, int number, const std::string& name) {
   std::string where = disks.Where(number);
-  if (where.empty()) return "";
+  if (where.empty()) return {};
   std::error_code error;
-  if (fs::is_regular_file(where, error)) return where;
+  if (IsImageName(where) && fs::is_regular_file(where, error)) {
+    std::string wanted = name;
+    for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& file : ImageLook(where).Names(0)) {
+      std::string base;
+      if (VolumeNumberOf(file, base) == number && base == wanted) return {where, file};
+    }
+    return {};
+  }
+  if (fs::is_regular_file(where, error)) return {where, ""};
   std::map<int, std::string> files = VolumeFiles(where, name);
   auto file = files.find(number);
-  return file == files.end() ? "" : file->second;
+  return file == files.end() ? VolumePlace{} : VolumePlace{file->second, ""};
 }
 
 std::string StoredPath(const FileEntry& entry) {
@@ -72,9 +86,9 @@ class SetCheck {
 
  private:
   bool ReadCatalogue(int last) {
-    std::string path = VolumePath(disks_, last, name_);
-    VolumeFile source({path, ""});
-    if (path.empty() || !source.Open()) {
+    VolumePlace place = VolumeOf(disks_, last, name_);
+    VolumeFile source(place);
+    if (place.path.empty() || !source.Open()) {
       Set("catalogue", Fill(Msg::CatalogueUnread, {std::to_string(last)}));
       return false;
     }
@@ -106,10 +120,10 @@ class SetCheck {
   }
 
   void WalkVolume(int number) {
-    std::string path = VolumePath(disks_, number, name_);
+    VolumePlace place = VolumeOf(disks_, number, name_);
     std::string where = disks_.Where(number);
-    VolumeFile source({path, ""});
-    if (path.empty() || !source.Open()) {
+    VolumeFile source(place);
+    if (place.path.empty() || !source.Open()) {
       missing_.insert(number);
       Set("disk-missing", Fill(Msg::DiskUnchecked, {std::to_string(number)}));
       current_ = -1;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -99,6 +100,19 @@ TEST(Images, SetAcrossImagesRestoresFromThemAndFromWhatMtoolsCopiesOut) {
   apptest::Outcome missing = Keepsake({"verify", "--images", "imgs/disk3.img", "first.ima"}, t.Path());
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(Contains(missing.err, "disk 2 is not in")) << missing.err;
+
+  // verify reads the catalogue inside the last image too: a date changed there alone fails.
+  std::string last = ReadFile(t / "imgs/disk3.img");
+  size_t header = last.find(std::string("\x77\x65\x10\x72", 4));
+  ASSERT_NE(header, std::string::npos);
+  uint32_t catalogue = 0;
+  std::memcpy(&catalogue, last.data() + header + 30, 4);
+  last[header + catalogue + 128] = static_cast<char>(last[header + catalogue + 128] ^ 1);
+  WriteFile(t / "imgs/disk3.img", last);
+  apptest::Outcome changed =
+      Keepsake({"verify", "--images", "imgs/disk3.img", "first.ima", "imgs/disk2.img"}, t.Path());
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_TRUE(Contains(changed.err, "disagree: date")) << changed.err;
 }
 
 TEST(Images, OlderSetIsOverwrittenOnlyWhenAsked) {
