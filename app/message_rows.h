@@ -397,5 +397,7 @@
   X(IncompleteRemoved, "removed {}, a volume of the incomplete set", \
     "{} entfernt, ein Volume des unvollständigen Satzes") \
   X(CannotFlush, "{}: cannot be flushed to the medium: {}", \
-    "{}: kann nicht auf das Medium geschrieben werden: {}")
+    "{}: kann nicht auf das Medium geschrieben werden: {}") \
+  X(VerifyDoneBlocks, "verified {} files, {} bytes, on {} disk(s): every block decoded and its checksum matched; the catalogue was not held against the records, as the disks of a drive are changed by hand", \
+    "{} Dateien geprüft, {} Bytes, auf {} Diskette(n): jeder Block dekodiert, jede Prüfsumme stimmt; der Katalog wurde nicht mit den Datensätzen verglichen, da die Disketten eines Laufwerks von Hand gewechselt werden")
 // clang-format on

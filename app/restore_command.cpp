@@ -396,7 +396,8 @@ class RestoreRun {
       std::string disks = std::to_string(session_.highestDisk);
       std::string line;
       if (status == 0 && skipped_ == 0)
-        line = verify_ ? Fill(Msg::VerifyDone, {files, Grouped(bytes_), disks})
+        line = verify_ ? Fill(disks_.Person() ? Msg::VerifyDoneBlocks : Msg::VerifyDone,
+                              {files, Grouped(bytes_), disks})
                        : Fill(Msg::RestoreDone, {files, Grouped(bytes_), to_});
       else
         line = verify_ ? Fill(Msg::VerifySummary, {files, Grouped(bytes_), disks, std::to_string(failed_.size())})

@@ -24,3 +24,19 @@ TEST(Drive, TheVolumeIsFlushedToTheMedium) {
   EXPECT_TRUE(Contains(trace, "fsync(") && Contains(trace, "medium/BACKUP.001>) = 0")) << trace;
   EXPECT_TRUE(Contains(trace, "syncfs(") && Contains(trace, "medium>) = 0")) << trace;
 }
+
+// A drive's disks are changed by hand, so verify does not hold the catalogue against the
+// records there, and its summary does not claim it did.
+TEST(Drive, VerifySaysWhatItCouldNotCheck) {
+  TempFolder t;
+  fs::create_directories(t / "medium");
+  WriteFile(t / "data.txt", "data");
+  std::string enter = "\n";
+  ASSERT_EQ(apptest::Keepsake({"backup", "--drive", "A=" + t / "medium", "data.txt"}, t.Path(), &enter).status, 0);
+  apptest::Outcome verify =
+      apptest::Keepsake({"verify", "--drive", "A=" + t / "medium"}, t.Path(), &enter);
+  EXPECT_EQ(verify.status, 0) << verify.err;
+  EXPECT_TRUE(Contains(verify.out + verify.err, "the catalogue was not held against the records"))
+      << verify.out << verify.err;
+  EXPECT_FALSE(Contains(verify.out + verify.err, "the catalogue agrees")) << verify.out;
+}
