@@ -330,18 +330,32 @@
     "der Katalog auf Diskette {} kann nicht ganz gelesen werden") \
   X(SetSizeDiffers, "the set's size is {} bytes, but its files add up to {}", \
     "der Satz ist {} Bytes groß, seine Dateien ergeben aber {}") \
-  X(DiskUnchecked, "disk {} is missing: the files with a piece on it could not be checked", \
-    "Diskette {} fehlt: die Dateien mit einem Teil darauf konnten nicht geprüft werden") \
-  X(HeaderDiffers, "{}: its volume header does not belong to the set", \
-    "{}: der Volume-Kopf gehört nicht zum Satz") \
   X(VolumeDamaged, "{}: damaged at offset {}", \
     "{}: beschädigt bei Offset {}") \
-  X(RecordNotFound, "its record is not where the catalogue says", \
-    "sein Datensatz steht nicht, wo der Katalog sagt") \
-  X(RecordNotListed, "its record is not in the catalogue", \
-    "sein Datensatz steht nicht im Katalog") \
   X(EntryDiffers, "the catalogue and the file's record disagree: {}", \
     "Katalog und Datensatz der Datei stimmen nicht überein: {}") \
+  X(CatalogueNotUsed, "the catalogue on disk {} is not used: {}", \
+    "der Katalog auf Diskette {} wird nicht benutzt: {}") \
+  X(CatalogueNotToEnd, "it does not run to the end of its volume", \
+    "er reicht nicht bis zum Ende seines Volumes") \
+  X(CatalogueNotBehindData, "it does not begin behind the end of the last file", \
+    "er beginnt nicht hinter dem Ende der letzten Datei") \
+  X(NoTrustedCatalogue, "the files are restored from their records in the volumes, without a catalogue to check them against; files the volumes hold no record of (empty files at the end of the set) cannot be known", \
+    "die Dateien werden aus ihren Datensätzen in den Volumes wiederhergestellt, ohne Katalog, gegen den sie geprüft werden; Dateien ohne Datensatz in den Volumes (leere Dateien am Ende des Satzes) bleiben unbekannt") \
+  X(DiskAbsent, "disk {} is missing", \
+    "Diskette {} fehlt") \
+  X(DiskOfOtherSet, "{} belongs to another backup set", \
+    "{} gehört zu einem anderen Backup-Satz") \
+  X(HeaderDiffers, "{}: its volume header does not belong to the set", \
+    "{}: der Volume-Kopf gehört nicht zum Satz") \
+  X(OverOlderSet, "the disks may hold an unfinished backup written over an older set", \
+    "die Disketten enthalten vielleicht ein unvollendetes Backup über einem älteren Satz") \
+  X(LastDiskFirst, "the last disk first: its catalogue is read to check every file's record against it", \
+    "zuerst die letzte Diskette: ihr Katalog wird gelesen, um jeden Datensatz dagegen zu prüfen") \
+  X(StoredLengthDiffers, "{} bytes are stored, but its record says {}: the file changed while it was backed up, or its disk is damaged", \
+    "{} Bytes sind gespeichert, sein Datensatz nennt aber {}: die Datei hat sich beim Sichern geändert, oder ihre Diskette ist beschädigt") \
+  X(StoredBytesKept, "{}: the bytes as stored are kept as {}", \
+    "{}: die Bytes, wie gespeichert, sind behalten als {}") \
   X(DiskAskedFound, "disk {} was asked for, and {} holds disk {}", \
     "Diskette {} wurde verlangt, und {} enthält Diskette {}") \
   X(DiskHeaderDiffers, "disk {} was asked for, and {} holds a volume named for it whose header gives another disk number", \

@@ -2,6 +2,13 @@
 // A verify skips every file in GetDestination, so each block is decoded and its checksum
 // tested while nothing is written.
 //
+// The set is checked first (set_check.h): where its catalogue can be trusted, the files
+// are restored from it (Action 3, every file chosen), so that the control holds every
+// file's record against its entry, and files that the check found wrong fail by their
+// catalogue name before any is read. Without such a catalogue the files come from their
+// records (Action 2), and what could not be checked is said. A person's drive cannot be
+// read beforehand: its last disk is asked for first, for the catalogue.
+//
 // A failure fails the file it concerns (or the files on a disk that cannot be read), and
 // the run goes on from the catalogue with the files not settled yet (Action 3), until
 // every file is restored, failed or skipped; --fail-fast stops at the first failure. The
@@ -57,7 +64,24 @@ class RestoreRun {
 
   int Run(const std::string& name) {
     RunClock clock;
-    int16_t action = patterns_.Empty() ? keepsake::kActionRestoreAll : keepsake::kActionRestoreSelected;
+    name_ = name;
+    facts_ = CheckSet(disks_, name);
+    // A disk's own problems concern a restore of everything; a chosen file that meets
+    // one fails by it.
+    for (const std::vector<FileProblem>* lines : {&facts_.lines, &facts_.diskLines}) {
+      if (lines == &facts_.diskLines && !patterns_.Empty()) break;
+      for (const FileProblem& line : *lines) {
+        SayError(line.message);
+        failed_.push_back(line);
+      }
+    }
+    int16_t action = keepsake::kActionRestoreSelected;
+    if (facts_.read && !facts_.catalogue) {
+      action = keepsake::kActionRestoreAll;
+      FromRecords();
+    } else if (!facts_.read && patterns_.Empty() && !options_.quiet) {
+      Say(Text(Msg::LastDiskFirst));
+    }
     for (;;) {
       size_t before = Progressed();
       control_.Set("BackupStartPath", session_.StartPath(name));
@@ -72,12 +96,26 @@ class RestoreRun {
         if (Stops()) break;
       }
       if (action == keepsake::kActionRestoreSelected && !catalogueRead_) {
+        // A drive's last disk that gave no catalogue: the files come from their records.
+        if (!facts_.read && states_.empty() && !session_.gaveUp && !Interrupted()) {
+          action = keepsake::kActionRestoreAll;
+          FromRecords();
+          continue;
+        }
         if (patterns_.Empty()) SayError(Fill(Msg::CatalogueLost, {lastSettled_}));
         incomplete_ = true;
         break;
       }
       bool all = action == keepsake::kActionRestoreAll && states_.size() >= static_cast<size_t>(files_);
-      if (done && (action == keepsake::kActionRestoreSelected || all)) break;
+      if (done && (action == keepsake::kActionRestoreSelected || all || fromRecords_)) {
+        if (fromRecords_) chose_ = true;
+        break;
+      }
+      if (fromRecords_) {
+        SayError(Fill(Msg::CatalogueLost, {lastSettled_}));
+        incomplete_ = true;
+        break;
+      }
       if (action == keepsake::kActionRestoreSelected && Progressed() == before) {
         incomplete_ = true;
         break;
@@ -87,13 +125,12 @@ class RestoreRun {
       action = keepsake::kActionRestoreSelected;
     }
     for (int entry : empties_)
-      if (!session_.gaveUp && !Interrupted()) MakeEmpty(entry);
+      if (!session_.gaveUp && !Interrupted() && !(options_.failFast && incomplete_)) MakeEmpty(entry);
     if (chose_)
       for (const std::string& pattern : patterns_.Unused()) {
         SayError(Fill(Msg::NotInSet, {pattern}));
         failed_.push_back({pattern, "not-in-set", Fill(Msg::NotInSet, {pattern})});
       }
-    if (verify_ && !failFastStopped_) CheckCatalogue(name);
     return Report(clock);
   }
 
@@ -106,8 +143,14 @@ class RestoreRun {
     std::string stored = e.String("Path");
     Track(entry, stored);
     session_.fileShown = stored;
+    if (fromRecords_ && !patterns_.Empty() && !patterns_.Choose(stored)) {
+      // Not chosen: without a catalogue every record is met, and passed over.
+      states_[entry] = State::Skipped;
+      e.SetInteger("Skip", -1);
+      return;
+    }
     current_ = entry;
-    facts_ = Facts(entry);
+    stored_ = Facts(entry);
     if (verify_) {
       NameFile(options_, stored);
       e.SetInteger("Skip", -1);
@@ -130,11 +173,12 @@ class RestoreRun {
     session_.CatalogueRead();
     catalogueRead_ = chose_ = true;
     int count = control_.GetNumber("FileListCount");
+    int stopAt = count;
     for (int i = 0; i < count; ++i) {
       std::string path = control_.GetString("FileListPath", i);
       Track(i, path);
       bool wanted = patterns_.Empty() || patterns_.Choose(path);
-      wanted = wanted && states_[i] == State::Open;
+      wanted = wanted && states_[i] == State::Open && i <= stopAt;
       int disk = control_.GetNumber("FileListDiskNumber", i);
       if (wanted && disk == 0) {
         if (control_.GetNumber("FileListSize", i) == 0) {
@@ -145,12 +189,21 @@ class RestoreRun {
         }
         wanted = false;
       }
+      auto known = facts_.files.find(i);
+      if (wanted && known != facts_.files.end()) {
+        SayError(Fill(Msg::ConcernsFile, {path}) + ": " + known->second.message);
+        Fail(i, known->second.reason, known->second.message);
+        wanted = false;
+        // --fail-fast: no file behind the first failure is read.
+        if (options_.failFast) stopAt = i;
+      }
       if (wanted && lostDisks_.count(disk) > 0) {
         Fail(i, "disk-missing", Fill(Msg::DiskLost, {std::to_string(disk)}));
         wanted = false;
       }
       if (!wanted) control_.Set("FileListRestore", i, false);
     }
+    if (stopAt < count) incomplete_ = true;
   }
 
   // ---- Files ------------------------------------------------------------------------
@@ -234,7 +287,7 @@ class RestoreRun {
     int entry = current_;
     current_ = -1;
     std::string why;
-    if (!verify_ && !staged_.Finish(facts_, options_.ignoreTimestamp, &why)) {
+    if (!verify_ && !staged_.Finish(stored_, options_.ignoreTimestamp, &why)) {
       std::string reason = why.empty() ? Text(Msg::WrongSize) : Fill(Msg::CannotRename, {why});
       SayError(Fill(Msg::ConcernsFile, {paths_[entry]}) + ": " + reason);
       return Fail(entry, "cannot-create", reason);
@@ -242,7 +295,7 @@ class RestoreRun {
     states_[entry] = State::Done;
     lastSettled_ = paths_[entry];
     ++done_;
-    bytes_ += facts_.size;
+    bytes_ += stored_.size;
     if (!verify_) NameFile(options_, paths_[entry]);
   }
 
@@ -292,6 +345,9 @@ class RestoreRun {
       SayError(Text(Msg::IncompleteRun));
     if (current_ >= 0 && selected && at > current_) {
       FinishCurrent();
+    } else if (current_ >= 0 && selected && session_.lastError == keepsake::kErrorChecksumError &&
+               KeepStoredBytes(current_)) {
+      return;
     } else if (current_ >= 0) {
       int entry = current_;
       bool cut = Unsigned(control_, "FileWritten") < Unsigned(control_, "FileSize");
@@ -315,7 +371,6 @@ class RestoreRun {
     bool fatal = session_.lastError == keepsake::kErrorFileDriveFull ||
                  session_.lastError == keepsake::kErrorNoBuffers;
     bool cancelled = session_.gaveUp && session_.lostDisk == 0 && !session_.lostLastDisk;
-    if (options_.failFast) failFastStopped_ = true;
     bool stops = Interrupted() || cancelled || fatal || options_.failFast;
     if (stops) incomplete_ = true;
     return stops;
@@ -331,13 +386,13 @@ class RestoreRun {
   // An empty file that no volume holds.
   void MakeEmpty(int entry) {
     states_[entry] = State::Open;
-    facts_ = Facts(entry);
+    stored_ = Facts(entry);
     if (!verify_) {
       StagedFile staged;
       if (Prepare(entry, paths_[entry], &staged) != Go::Write) return;
       if (std::FILE* file = std::fopen(staged.TemporaryPath().c_str(), "wx")) std::fclose(file);
       std::string why;
-      if (!staged.Finish(facts_, options_.ignoreTimestamp, &why)) {
+      if (!staged.Finish(stored_, options_.ignoreTimestamp, &why)) {
         std::string reason = session_.ControlText(keepsake::kErrorCreateFile, "");
         SayError(reason + ": " + Fill(Msg::ConcernsFile, {paths_[entry]}));
         return Fail(entry, "cannot-create", reason);
@@ -378,30 +433,56 @@ class RestoreRun {
     }
   }
 
-  // verify: the catalogue against every record, and the set's figures.
-  void CheckCatalogue(const std::string& name) {
-    std::vector<FileProblem> problems = CheckSet(disks_, name);
-    for (FileProblem& problem : problems) {
-      SayError(problem.path.empty() ? problem.message : problem.path + ": " + problem.message);
-      failed_.push_back(problem);
+  // The files come from their records: no catalogue was found that can be trusted.
+  void FromRecords() {
+    fromRecords_ = true;
+    SayWarning(Text(Msg::NoTrustedCatalogue));
+  }
+
+  // A file that every block of gave right, but not its record's size (it changed while it
+  // was backed up, or the record is damaged): the control refuses it, and its bytes as
+  // stored, the only copy there is, are kept as NAME.damaged. False when its blocks do not
+  // all decode: an ordinary failure.
+  bool KeepStoredBytes(int entry) {
+    if (!facts_.catalogue || static_cast<size_t>(entry) >= facts_.entries.size()) return false;
+    std::FILE* out = verify_ ? nullptr : staged_.Rewrite();
+    if (!verify_ && out == nullptr) return false;
+    StoredBytes stored = ReadStoredFile(disks_, name_, facts_, entry, out);
+    bool closed = out == nullptr || std::fclose(out) == 0;
+    uint32_t size = static_cast<uint32_t>(facts_.entries[entry].Size);
+    if (!stored.whole || !closed || stored.length == size) return false;
+    std::string why = Fill(Msg::StoredLengthDiffers, {Grouped(stored.length), Grouped(size)});
+    SayError(Fill(Msg::ConcernsFile, {paths_[entry]}) + ": " + why);
+    if (!verify_) {
+      std::string kept = staged_.KeepAs(".damaged");
+      if (!kept.empty()) SayWarning(Fill(Msg::StoredBytesKept, {paths_[entry], kept}));
     }
+    current_ = -1;
+    Fail(entry, "size-differs", why);
+    return true;
   }
 
   // ---- The end ----------------------------------------------------------------------
+
+  // The files that failed; the set's and the disks' own problems name no file.
+  size_t FailedFiles() const {
+    return static_cast<size_t>(std::count_if(failed_.begin(), failed_.end(),
+                                             [](const FileProblem& problem) { return !problem.path.empty(); }));
+  }
 
   int Report(const RunClock& clock) {
     int status = failed_.empty() && !incomplete_ ? 0 : 1;
     if (!options_.quiet && !options_.json) {
       std::string files = Grouped(static_cast<uint64_t>(done_));
-      std::string disks = std::to_string(session_.highestDisk);
+      std::string disks = std::to_string(session_.disksRead.size());
       std::string line;
       if (status == 0 && skipped_ == 0)
         line = verify_ ? Fill(disks_.Person() ? Msg::VerifyDoneBlocks : Msg::VerifyDone,
                               {files, Grouped(bytes_), disks})
                        : Fill(Msg::RestoreDone, {files, Grouped(bytes_), to_});
       else
-        line = verify_ ? Fill(Msg::VerifySummary, {files, Grouped(bytes_), disks, std::to_string(failed_.size())})
-                       : Fill(Msg::RestoreSummary, {files, Grouped(bytes_), to_, std::to_string(failed_.size()),
+        line = verify_ ? Fill(Msg::VerifySummary, {files, Grouped(bytes_), disks, std::to_string(FailedFiles())})
+                       : Fill(Msg::RestoreSummary, {files, Grouped(bytes_), to_, std::to_string(FailedFiles()),
                                                     std::to_string(skipped_)});
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);
@@ -419,7 +500,7 @@ class RestoreRun {
     summary.status = status;
     summary.files = static_cast<uint64_t>(done_);
     summary.bytes = bytes_;
-    summary.disks = session_.highestDisk;
+    summary.disks = static_cast<int>(session_.disksRead.size());
     summary.to = to_;
     summary.failed = failed_;
     PrintJsonSummary(summary);
@@ -440,7 +521,9 @@ class RestoreRun {
   bool chose_ = false;           // a catalogue was read at some time
   bool catalogueRead_ = false;   // in the run just made
   bool incomplete_ = false;      // the runs stopped with files not settled
-  bool failFastStopped_ = false;
+  bool fromRecords_ = false;     // no trusted catalogue: Action 2 alone
+  std::string name_;
+  SetFacts facts_;
   int files_ = 0;  // of the set
   int done_ = 0;
   int skipped_ = 0;
@@ -453,7 +536,7 @@ class RestoreRun {
   std::vector<FileProblem> failed_;
   std::string lastSettled_;
   int current_ = -1;  // the entry of the file in hand
-  StoredFacts facts_;
+  StoredFacts stored_;
   StagedFile staged_;
 };
 

@@ -115,6 +115,7 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
     userData = UserText(e.String("Str1"));
     volumeAccepted_ = true;
     highestDisk = std::max<int>(highestDisk, control_->GetNumber("WrongDiskNumber"));
+    disksRead.insert(control_->GetNumber("WrongDiskNumber"));
   });
 }
 

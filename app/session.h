@@ -53,7 +53,7 @@ class Session {
   std::string ControlText(uint16_t id, const std::string& fill) const;
 
   // Writes Action and gives Result. Also resets the run's bookkeeping below (but for
-  // highestDisk and userData).
+  // highestDisk, disksRead and userData).
   int16_t Run(int16_t action);
 
   // Called after every Progress event that goes on (for -v).
@@ -70,6 +70,7 @@ class Session {
   int errorsReported = 0;
   bool gaveUp = false;  // the program or the person cancelled a prompt
   int highestDisk = 0;  // of the volumes accepted for reading
+  std::set<int> disksRead;  // the numbers of those volumes
   std::string userData;  // Str1 of the last volume accepted
   std::string fileShown;  // the name to say for the file in hand; FilePath when empty
   int16_t lastError = 0;       // the number of the last error said (0: none, or unknown)

@@ -1,18 +1,20 @@
-// The volumes read as bytes, item by item, beside the control's own reading.
+// The volumes read as bytes, file by file as a restore follows them, beside the control's
+// own reading.
 #include "app/set_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "app/image_disks.h"
 #include "app/image_look.h"
 #include "app/messages.h"
 #include "app/volume_file.h"
+#include "codec/codec.h"
 #include "format/catalogue.h"
 #include "format/data_block.h"
 #include "format/file_record.h"
@@ -50,8 +52,24 @@ std::string StoredPath(const FileEntry& entry) {
   return std::string(entry.Path, strnlen(entry.Path, kPathSize - 1));
 }
 
-// The fields in which a record's entry differs from the catalogue's.
-std::string Differences(const FileEntry& record, const FileEntry& listed, uint16_t disk, uint32_t offset) {
+std::string OnDisk(const Disks& disks, int number) {
+  std::string where = disks.Where(number);
+  return where.empty() ? std::to_string(number) : Fill(Msg::OnDisk, {std::to_string(number), where});
+}
+
+// True when header carries the identity of the set whose catalogue volume is identity.
+bool SameSet(const VolumeHeader& header, const VolumeHeader& identity) {
+  return header.SessionId == identity.SessionId && header.FileCount == identity.FileCount &&
+         header.TotalSize == identity.TotalSize && header.CreationDate.Day == identity.CreationDate.Day &&
+         header.CreationDate.Month == identity.CreationDate.Month &&
+         header.CreationDate.Year == identity.CreationDate.Year &&
+         header.CreationTime.Hour == identity.CreationTime.Hour &&
+         header.CreationTime.Minute == identity.CreationTime.Minute &&
+         header.CreationTime.Second == identity.CreationTime.Second;
+}
+
+// The fields in which a file's first record differs from its catalogue entry.
+std::string Differences(const FileEntry& record, const FileEntry& listed) {
   std::string fields;
   auto add = [&](bool differs, const char* field) {
     if (differs) fields += std::string(fields.empty() ? "" : ", ") + field;
@@ -61,161 +79,355 @@ std::string Differences(const FileEntry& record, const FileEntry& listed, uint16
   add(record.Date != listed.Date, "date");
   add(record.Time != listed.Time, "time");
   add(record.Attributes != listed.Attributes, "attributes");
-  add(record.FirstRecordDisk != listed.FirstRecordDisk || listed.FirstRecordDisk != disk, "disk");
-  add(record.FirstRecordOffset != listed.FirstRecordOffset ||
-          static_cast<uint32_t>(listed.FirstRecordOffset) != offset, "offset");
+  add(record.FirstRecordDisk != listed.FirstRecordDisk, "disk");
+  add(record.FirstRecordOffset != listed.FirstRecordOffset, "offset");
   return fields;
+}
+
+enum class DiskState { Absent, Foreign, OfSet };
+
+// The set's volumes, one open at a time (a volume in an image holds its image mounted).
+class Volumes {
+ public:
+  Volumes(const Disks& disks, const std::string& name) : disks_(disks), name_(name) {}
+
+  // The set whose disks are wanted; until it is given, any sound volume is taken.
+  void Identity(const VolumeHeader& identity) {
+    identity_ = identity;
+    known_ = true;
+    number_ = 0;
+  }
+
+  // Disk number's volume read from its header on, or null when it is absent or not of the
+  // set (state says which).
+  VolumeReader* Open(int number, DiskState* state) {
+    if (number != number_) Load(number);
+    if (state != nullptr) *state = state_;
+    return state_ == DiskState::OfSet ? &reader_ : nullptr;
+  }
+  // True when the volume open is sound but names another SessionId than the set's.
+  bool OtherSession() const { return state_ == DiskState::Foreign && sound_ && header_.SessionId != identity_.SessionId; }
+  const VolumeHeader& Header() const { return header_; }
+  uint32_t Size() const { return reader_.source.size(reader_.source.context); }
+
+ private:
+  void Load(int number) {
+    file_.reset();  // an image's volume is closed before the next one opens
+    number_ = number;
+    state_ = DiskState::Absent;
+    VolumePlace place = VolumeOf(disks_, number, name_);
+    if (place.path.empty()) return;
+    file_ = std::make_unique<VolumeFile>(place);
+    if (!file_->Open()) return;
+    HeaderVerdict verdict = ReadVolumeHeader(&reader_, file_->Source(), &header_);
+    sound_ = verdict == HeaderVerdict::kSound && header_.VolumeNumber == number;
+    state_ = sound_ && (!known_ || SameSet(header_, identity_)) ? DiskState::OfSet : DiskState::Foreign;
+  }
+
+  const Disks& disks_;
+  std::string name_;
+  VolumeHeader identity_{};
+  bool known_ = false;
+  int number_ = 0;
+  DiskState state_ = DiskState::Absent;
+  bool sound_ = false;
+  std::unique_ptr<VolumeFile> file_;
+  VolumeReader reader_{};
+  VolumeHeader header_{};
+};
+
+// The bytes of one volume that a piece of a file takes: its record to its marker, or to
+// where it broke off.
+struct Piece {
+  int disk;
+  uint32_t start;
+  uint32_t end;
+  bool cut;  // damage ended it
+};
+
+enum class Walk { Whole, Differs, Damaged, DiskAbsent, DiskForeign, Undecodable };
+
+struct FileWalk {
+  Walk outcome = Walk::Whole;
+  int disk = 0;  // where the walk stopped
+  std::string fields;  // Differs: the fields
+  std::vector<Piece> pieces;
+};
+
+using BlockSink = std::function<bool(const uint8_t* buffer, int16_t length)>;
+
+// Follows entry's pieces from its first record, over the disks, to its end-of-file marker,
+// as a restore of that file reads them; each block goes to sink when one is given.
+FileWalk Follow(Volumes& volumes, const FileEntry& entry, const BlockSink& sink) {
+  FileWalk walk;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLargestRead]);
+  FileEntry first{};
+  uint32_t compressed = 0;
+  for (int disk = entry.FirstRecordDisk;; ++disk) {
+    bool begins = disk == entry.FirstRecordDisk;
+    walk.disk = disk;
+    DiskState state;
+    VolumeReader* reader = volumes.Open(disk, &state);
+    if (reader == nullptr) {
+      walk.outcome = state == DiskState::Absent ? Walk::DiskAbsent : Walk::DiskForeign;
+      return walk;
+    }
+    int32_t at = begins ? entry.FirstRecordOffset : static_cast<int32_t>(kFirstPieceOffset);
+    Piece piece{disk, static_cast<uint32_t>(at), static_cast<uint32_t>(at), true};
+    auto broken = [&](uint32_t offset, Walk outcome) {
+      piece.end = std::max(piece.start, offset);
+      walk.pieces.push_back(piece);
+      walk.outcome = outcome;
+      return walk;
+    };
+    if (SeekToRecord(reader, at) != VolumeDamage::kNone) {
+      walk.outcome = Walk::Damaged;
+      return walk;
+    }
+    VolumeItem item;
+    ReadItem(reader, &item, buffer.get());
+    if (item.kind != ItemKind::kFileRecord ||
+        item.record.Continuation != (begins ? kPieceBegins : kPieceContinues))
+      return broken(item.offset, Walk::Damaged);
+    if (begins) {
+      first = item.record.Entry;
+      walk.fields = Differences(first, entry);
+      if (!walk.fields.empty()) walk.outcome = Walk::Differs;
+    } else if (std::memcmp(&item.record.Entry, &first, kFileEntryStoredSize) != 0) {
+      return broken(item.offset, Walk::Damaged);
+    }
+    compressed += kFileRecordSize;
+    for (bool volumeEnds = false; !volumeEnds;) {
+      ReadItem(reader, &item, buffer.get());
+      switch (item.kind) {
+        case ItemKind::kBlock:
+          compressed += DataBlockSize(item.length);
+          if (sink && !sink(buffer.get(), item.length)) return broken(item.offset, Walk::Undecodable);
+          break;
+        case ItemKind::kEndOfFile:
+          piece.end = item.offset + kMarkerSize;
+          piece.cut = false;
+          walk.pieces.push_back(piece);
+          compressed += kMarkerSize;
+          if (walk.outcome == Walk::Whole && compressed != static_cast<uint32_t>(entry.CompressedSize)) {
+            walk.outcome = Walk::Differs;
+            walk.fields = "compressed size";
+          }
+          return walk;
+        case ItemKind::kEndOfVolume:
+          piece.end = item.offset + kMarkerSize;
+          piece.cut = false;
+          walk.pieces.push_back(piece);
+          volumeEnds = true;
+          break;
+        default:
+          return broken(item.offset, Walk::Damaged);
+      }
+    }
+  }
 }
 
 class SetCheck {
  public:
-  SetCheck(const Disks& disks, const std::string& name) : disks_(disks), name_(name) {}
+  SetCheck(const Disks& disks, const std::string& name) : disks_(disks), volumes_(disks, name) {}
 
-  std::vector<FileProblem> Run() {
-    int last = disks_.LastNumber();
-    if (last <= 0 || !ReadCatalogue(last)) return problems_;
-    for (int number = 1; number <= last; ++number) WalkVolume(number);
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      const FileEntry& entry = entries_[i];
-      if (found_[i] || entry.FirstRecordDisk == 0) continue;
-      if (missing_.count(entry.FirstRecordDisk) == 0)
-        File(entry, "record-missing", Text(Msg::RecordNotFound));
+  SetFacts Run() {
+    facts_.read = true;
+    last_ = disks_.LastNumber();
+    if (last_ <= 0) return std::move(facts_);
+    facts_.catalogue = ReadCatalogue();
+    if (!facts_.catalogue) {
+      facts_.entries.clear();
+      return std::move(facts_);
     }
-    return problems_;
+    volumes_.Identity(facts_.identity);
+    JudgeDisks();
+    for (size_t i = 0; i < facts_.entries.size(); ++i) FollowEntry(static_cast<int>(i));
+    bool ownVolume = facts_.identity.CatalogueOffset == static_cast<int32_t>(kFirstPieceOffset);
+    for (int disk = 1; disk <= last_ - (ownVolume ? 1 : 0); ++disk) CheckCovered(disk, pieces_[disk]);
+    return std::move(facts_);
   }
 
  private:
-  bool ReadCatalogue(int last) {
-    VolumePlace place = VolumeOf(disks_, last, name_);
-    VolumeFile source(place);
-    if (place.path.empty() || !source.Open()) {
-      Set("catalogue", Fill(Msg::CatalogueUnread, {std::to_string(last)}));
+  // The catalogue of the last disk, if it may be trusted; the reason said when not.
+  bool ReadCatalogue() {
+    DiskState state;
+    VolumeReader* reader = volumes_.Open(last_, &state);
+    const VolumeHeader& header = volumes_.Header();
+    if (reader == nullptr || header.CatalogueOffset == 0) {
+      Line(Fill(Msg::CatalogueUnread, {std::to_string(last_)}));
       return false;
     }
-    if (ReadVolumeHeader(&reader_, source.Source(), &header_) != HeaderVerdict::kSound ||
-        header_.CatalogueOffset == 0 || OpenCatalogue(&reader_, header_.FileCount) != VolumeDamage::kNone) {
-      Set("catalogue", Fill(Msg::CatalogueUnread, {std::to_string(last)}));
+    facts_.identity = header;
+    uint32_t size = volumes_.Size();
+    uint64_t end = static_cast<uint64_t>(static_cast<uint32_t>(header.CatalogueOffset)) + CatalogueSize(header.FileCount);
+    if (header.CatalogueOffset < static_cast<int32_t>(kFirstPieceOffset) || end > size) {
+      Line(Fill(Msg::CatalogueUnread, {std::to_string(last_)}));
       return false;
     }
-    uint64_t total = 0;
-    for (uint16_t i = 0; i < header_.FileCount; ++i) {
+    if (end != size) {
+      Line(Fill(Msg::CatalogueNotUsed, {std::to_string(last_), Text(Msg::CatalogueNotToEnd)}));
+      return false;
+    }
+    if (!Placed(reader, header.CatalogueOffset)) {
+      Line(Fill(Msg::CatalogueNotUsed, {std::to_string(last_), Text(Msg::CatalogueNotBehindData)}));
+      return false;
+    }
+    if (OpenCatalogue(reader, header.FileCount) != VolumeDamage::kNone) {
+      Line(Fill(Msg::CatalogueUnread, {std::to_string(last_)}));
+      return false;
+    }
+    uint32_t total = 0;
+    for (uint16_t i = 0; i < header.FileCount; ++i) {
       FileEntry entry;
-      VolumeDamage damage = ReadCatalogueEntry(&reader_, &entry);
+      VolumeDamage damage = ReadCatalogueEntry(reader, &entry);
       if (damage != VolumeDamage::kNone && damage != VolumeDamage::kEntryWithoutPiece) {
-        Set("catalogue", Fill(Msg::CatalogueUnread, {std::to_string(last)}));
+        Line(Fill(Msg::CatalogueUnread, {std::to_string(last_)}));
         return false;
       }
       total += static_cast<uint32_t>(entry.Size);
-      // Copies: the packed fields cannot be bound to the pair's references.
-      uint16_t disk = entry.FirstRecordDisk;
-      int32_t offset = entry.FirstRecordOffset;
-      if (disk != 0) at_[{disk, offset}] = i;
-      entries_.push_back(entry);
+      facts_.entries.push_back(entry);
     }
-    found_.assign(entries_.size(), false);
-    if (total != static_cast<uint32_t>(header_.TotalSize))
-      Set("set-size", Fill(Msg::SetSizeDiffers, {std::to_string(static_cast<uint32_t>(header_.TotalSize)),
-                                                 std::to_string(total)}));
+    if (total != static_cast<uint32_t>(header.TotalSize)) {
+      Line(Fill(Msg::CatalogueNotUsed,
+                {std::to_string(last_), Fill(Msg::SetSizeDiffers, {std::to_string(static_cast<uint32_t>(header.TotalSize)),
+                                                                   std::to_string(total)})}));
+      return false;
+    }
+    if (header.CatalogueOffset != static_cast<int32_t>(kFirstPieceOffset))
+      pieces_[last_].push_back({last_, static_cast<uint32_t>(header.CatalogueOffset), size, false});
     return true;
   }
 
-  void WalkVolume(int number) {
-    VolumePlace place = VolumeOf(disks_, number, name_);
-    std::string where = disks_.Where(number);
-    VolumeFile source(place);
-    if (place.path.empty() || !source.Open()) {
-      missing_.insert(number);
-      Set("disk-missing", Fill(Msg::DiskUnchecked, {std::to_string(number)}));
-      current_ = -1;
-      return;
-    }
-    VolumeReader reader;
-    VolumeHeader header;
-    HeaderVerdict verdict = ReadVolumeHeader(&reader, source.Source(), &header);
-    if (verdict != HeaderVerdict::kSound || header.SessionId != header_.SessionId ||
-        header.VolumeNumber != number || header.FileCount != header_.FileCount ||
-        header.TotalSize != header_.TotalSize) {
-      Set("disk", Fill(Msg::HeaderDiffers, {Fill(Msg::OnDisk, {std::to_string(number), where})}));
-      missing_.insert(number);
-      current_ = -1;
-      return;
-    }
+  // True when the catalogue at offset begins right behind the end-of-file marker of the last
+  // piece of its volume, or is the volume's whole content. Damage before it leaves the
+  // marker in front of it to tell.
+  static bool Placed(VolumeReader* reader, int32_t offset) {
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLargestRead]);
     for (;;) {
       VolumeItem item;
-      ReadItem(&reader, &item, buffer.get());
-      switch (item.kind) {
-        case ItemKind::kFileRecord:
-          Record(item, static_cast<uint16_t>(number));
-          break;
-        case ItemKind::kBlock:
-          compressed_ += DataBlockSize(item.length);
-          break;
-        case ItemKind::kEndOfFile:
-          EndOfFile();
-          break;
-        case ItemKind::kEndOfVolume:
-        case ItemKind::kCatalogue:
-          return;
-        case ItemKind::kDamage:
-          Set("disk", Fill(Msg::VolumeDamaged, {Fill(Msg::OnDisk, {std::to_string(number), where}),
-                                                 std::to_string(item.offset)}));
-          current_ = -1;
-          return;
+      ReadItem(reader, &item, buffer.get());
+      if (item.kind == ItemKind::kCatalogue) return true;
+      if (item.offset > static_cast<uint32_t>(offset)) return false;
+      if (item.kind == ItemKind::kEndOfVolume) return false;
+      if (item.kind == ItemKind::kDamage) break;
+    }
+    VolumeItem item;
+    if (SeekToLengthWord(reader, static_cast<uint32_t>(offset) - kLengthWordSize) != VolumeDamage::kNone)
+      return false;
+    ReadItem(reader, &item, buffer.get());
+    return item.kind == ItemKind::kEndOfFile;
+  }
+
+  void JudgeDisks() {
+    for (int number = 1; number < last_; ++number) {
+      DiskState state;
+      volumes_.Open(number, &state);
+      if (state == DiskState::Absent) {
+        facts_.missing.insert(number);
+        DiskLine(Fill(Msg::DiskAbsent, {std::to_string(number)}));
+      } else if (state == DiskState::Foreign) {
+        facts_.foreign.insert(number);
+        DiskLine(Fill(volumes_.OtherSession() ? Msg::DiskOfOtherSet : Msg::HeaderDiffers, {OnDisk(disks_, number)}));
+        if (number == 1 && volumes_.OtherSession()) DiskLine(Text(Msg::OverOlderSet));
       }
     }
   }
 
-  void Record(const VolumeItem& item, uint16_t disk) {
-    if (item.record.Continuation == kPieceContinues) {
-      compressed_ += kFileRecordSize;
-      return;
+  void FollowEntry(int index) {
+    const FileEntry& entry = facts_.entries[index];
+    if (entry.FirstRecordDisk == 0) return;
+    int disk = entry.FirstRecordDisk;
+    if (facts_.missing.count(disk) > 0) return File(index, "disk-missing", Fill(Msg::DiskAbsent, {std::to_string(disk)}));
+    if (disk > last_) return File(index, "disk-missing", Fill(Msg::DiskAbsent, {std::to_string(disk)}));
+    if (facts_.foreign.count(disk) > 0) {
+      volumes_.Open(disk, nullptr);
+      return File(index, "other-set",
+                  Fill(volumes_.OtherSession() ? Msg::DiskOfOtherSet : Msg::HeaderDiffers, {OnDisk(disks_, disk)}));
     }
-    auto listed = at_.find({disk, static_cast<int32_t>(item.offset)});
-    if (listed == at_.end()) {
-      current_ = -1;
-      File(item.record.Entry, "not-in-catalogue", Text(Msg::RecordNotListed));
-      return;
-    }
-    current_ = static_cast<int>(listed->second);
-    found_[current_] = true;
-    compressed_ = kFileRecordSize;
-    std::string fields = Differences(item.record.Entry, entries_[current_], disk, item.offset);
-    if (!fields.empty()) File(entries_[current_], "catalogue", Fill(Msg::EntryDiffers, {fields}));
+    FileWalk walk = Follow(volumes_, entry, nullptr);
+    for (const Piece& piece : walk.pieces) pieces_[piece.disk].push_back(piece);
+    if (walk.outcome == Walk::Differs) File(index, "catalogue", Fill(Msg::EntryDiffers, {walk.fields}));
   }
 
-  void EndOfFile() {
-    if (current_ < 0) return;
-    const FileEntry& entry = entries_[current_];
-    compressed_ += kLengthWordSize;
-    if (compressed_ != static_cast<uint32_t>(entry.CompressedSize))
-      File(entry, "catalogue", Fill(Msg::EntryDiffers, {"compressed size"}));
-    current_ = -1;
+  // Bytes of a volume that no file's piece takes, beside the pieces that damage cut short.
+  // A file followed from an earlier disk that is missing or damaged leaves its continuing
+  // piece unread: it is read on its own.
+  void CheckCovered(int disk, std::vector<Piece>& pieces) {
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
+    DiskState state;
+    VolumeReader* reader = volumes_.Open(disk, &state);
+    if (reader == nullptr) return;
+    uint32_t size = volumes_.Size();
+    if (pieces.empty() || pieces.front().start != kFirstPieceOffset) {
+      pieces.insert(pieces.begin(), Continuing(reader, disk));
+    }
+    uint32_t at = kFirstPieceOffset;
+    bool cut = false;
+    for (const Piece& piece : pieces) {
+      if (piece.start > at && !cut) return DiskLine(Fill(Msg::VolumeDamaged, {OnDisk(disks_, disk), std::to_string(at)}));
+      at = std::max(at, piece.end);
+      cut = piece.cut;
+    }
+    if (at < size && !cut) DiskLine(Fill(Msg::VolumeDamaged, {OnDisk(disks_, disk), std::to_string(at)}));
   }
 
-  void File(const FileEntry& entry, const char* reason, const std::string& message) {
-    problems_.push_back({StoredPath(entry), reason, message});
+  // The piece at the start of a volume that continues a file, read to its marker.
+  static Piece Continuing(VolumeReader* reader, int disk) {
+    Piece piece{disk, kFirstPieceOffset, kFirstPieceOffset, true};
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLargestRead]);
+    if (SeekToRecord(reader, kFirstPieceOffset) != VolumeDamage::kNone) return piece;
+    VolumeItem item;
+    ReadItem(reader, &item, buffer.get());
+    if (item.kind != ItemKind::kFileRecord || item.record.Continuation != kPieceContinues) return piece;
+    for (;;) {
+      ReadItem(reader, &item, buffer.get());
+      if (item.kind == ItemKind::kBlock) continue;
+      bool marker = item.kind == ItemKind::kEndOfFile || item.kind == ItemKind::kEndOfVolume;
+      piece.end = item.offset + (marker ? kMarkerSize : 0);
+      piece.cut = !marker;
+      return piece;
+    }
   }
-  void Set(const char* reason, const std::string& message) { problems_.push_back({"", reason, message}); }
+
+  void File(int index, const char* reason, const std::string& message) {
+    facts_.files.emplace(index, FileProblem{StoredPath(facts_.entries[index]), reason, message});
+  }
+  void Line(const std::string& message) { facts_.lines.push_back({"", "catalogue", message}); }
+  void DiskLine(const std::string& message) { facts_.diskLines.push_back({"", "disk", message}); }
 
   const Disks& disks_;
-  std::string name_;
-  VolumeReader reader_{};
-  VolumeHeader header_{};
-  std::vector<FileEntry> entries_;
-  std::vector<bool> found_;
-  std::map<std::pair<uint16_t, int32_t>, uint16_t> at_;  // by first-record disk and offset
-  std::set<int> missing_;
-  int current_ = -1;  // the entry whose pieces are being read
-  uint32_t compressed_ = 0;
-  std::vector<FileProblem> problems_;
+  Volumes volumes_;
+  int last_ = 0;
+  SetFacts facts_;
+  std::map<int, std::vector<Piece>> pieces_;  // by disk
 };
 
 }  // namespace
 
-std::vector<FileProblem> CheckSet(const Disks& disks, const std::string& name) {
+SetFacts CheckSet(const Disks& disks, const std::string& name) {
   if (disks.Person()) return {};
   return SetCheck(disks, name).Run();
+}
+
+StoredBytes ReadStoredFile(const Disks& disks, const std::string& name, const SetFacts& facts, int index,
+                           std::FILE* out) {
+  StoredBytes stored;
+  if (!facts.catalogue || index < 0 || static_cast<size_t>(index) >= facts.entries.size()) return stored;
+  Volumes volumes(disks, name);
+  volumes.Identity(facts.identity);
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
+  bool written = true;
+  BlockSink sink = [&](const uint8_t* buffer, int16_t length) {
+    uint16_t n = DecodeBlock(buffer, length, block.get());
+    if (n == 0) return false;
+    stored.length += n;
+    if (out != nullptr) written = written && std::fwrite(block.get(), 1, n, out) == n;
+    return true;
+  };
+  FileWalk walk = Follow(volumes, facts.entries[index], sink);
+  stored.whole = written && (walk.outcome == Walk::Whole || walk.outcome == Walk::Differs);
+  return stored;
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -70,14 +71,29 @@ bool StagedFile::Finish(const StoredFacts& facts, bool keepTime, std::string* wh
 }
 
 std::string StagedFile::Discard(bool keep) {
+  if (keep) return KeepAs(".partial");
+  std::remove(temporary_.c_str());
+  host_.clear();
+  return "";
+}
+
+std::string StagedFile::KeepAs(const std::string& suffix) {
   std::string kept;
-  if (keep && Present(temporary_)) {
-    kept = host_ + ".partial";
+  if (Present(temporary_)) {
+    kept = host_ + suffix;
     if (std::rename(temporary_.c_str(), kept.c_str()) != 0) kept.clear();
   }
   if (kept.empty()) std::remove(temporary_.c_str());
   host_.clear();
   return kept;
+}
+
+std::FILE* StagedFile::Rewrite() {
+  int fd = open(temporary_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 }  // namespace app

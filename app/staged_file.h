@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -44,6 +45,12 @@ class StagedFile {
   bool Finish(const StoredFacts& facts, bool keepTime, std::string* why);
   // The name the partial file is kept under (keep set), or "" when it is removed.
   std::string Discard(bool keep);
+  // Keeps the temporary file as the real name with suffix behind it: that name, or "" when
+  // it could not be kept (it is removed then).
+  std::string KeepAs(const std::string& suffix);
+  // The temporary file emptied for writing anew (it is the program's own: never a link);
+  // null when it cannot be.
+  std::FILE* Rewrite();
 
  private:
   std::string host_;

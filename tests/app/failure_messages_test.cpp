@@ -74,7 +74,7 @@ TEST(FailureMessages, SayWhatWasAskedForAndWhatWasFound) {
        "Disk doesn't belong to the current session: disk 1 (pile/disk1) holds a volume of another backup set", ""},
       {"a cut catalogue behind the last data file", "one", [](const std::string& p) { fs::resize_file(p + "/disk1/BACKUP.001", fs::file_size(p + "/disk1/BACKUP.001") - 30); },
        {"restore", "--disks", "pile", "--to", "out"},
-       "Can't read backup file: the catalogue, disk 1 (pile/disk1)", "file big.bin"},
+       "the catalogue on disk 1 cannot be read whole", "file big.bin"},
       {"a file given for --to", "one", [](const std::string&) {},
        {"restore", "--disks", "pile", "--to", "afile"}, "error: afile: not a folder", "no such folder"},
   };

@@ -105,7 +105,7 @@ TEST(Failure, RestoreAndVerifyGoOnPastDamageAndNameWhatFailed) {
          volume.seekp(24);
          volume.write(reinterpret_cast<const char*>(&size), sizeof size);
        },
-       {"set/f01.bin"}, "Disk doesn't belong to the current session", "set/f02.bin"},
+       {"set/f01.bin"}, "disk 1 (pile/disk1): its volume header does not belong to the set", "set/f02.bin"},
       {"a flipped byte on two disks",
        [](const TempFolder& t) {
          Flip(t / "pile/disk1/BACKUP.001", 140 + 154 + 2 + 500);  // f01's first block

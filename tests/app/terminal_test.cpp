@@ -126,12 +126,21 @@ TEST(Terminal, RealDrivePromptsAreAnsweredAndCancelled) {
   EXPECT_EQ(list.Wait(), 1);
   EXPECT_TRUE(Contains(list.Output(), "cancelled")) << list.Output();
 
+  // The last disk first, for the catalogue that every record is checked against.
+  auto insert = [&t](const char* volume) {
+    Swap(t / "medium", t / "shelf");
+    Swap(t / "shelf", t / "medium", volume);
+  };
   Terminal restore({"restore", "--drive", "A=" + t / "medium", "--to", "out", "--lang", "de"}, t.Path());
+  ASSERT_TRUE(restore.WaitFor("zuerst die letzte Diskette")) << restore.Output();
+  ASSERT_TRUE(restore.WaitFor("Bitte letzte Diskette des Backup-Satzes einlegen")) << restore.Output();
+  insert("BACKUP.002");
+  restore.Type("\n");
   ASSERT_TRUE(restore.WaitFor("Bitte Diskette 1 einlegen")) << restore.Output();
+  insert("BACKUP.001");
   restore.Type("\n");
   ASSERT_TRUE(restore.WaitFor("Bitte Diskette 2 einlegen")) << restore.Output();
-  Swap(t / "medium", t / "shelf");
-  Swap(t / "shelf", t / "medium", "BACKUP.002");
+  insert("BACKUP.002");
   restore.Type("\n");
   EXPECT_EQ(restore.Wait(), 0) << restore.Output();
   EXPECT_TRUE(Contains(restore.Output(), "Diskette 2  data.bin")) << restore.Output();
@@ -279,7 +288,12 @@ TEST(Terminal, QuitAtADiskPromptLeavesNoPartialFileUnderItsName) {
   fs::create_directories(t / "shelf");
   WriteFile(t / "data.bin", Noise(60000));
   ASSERT_EQ(apptest::Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "data.bin"}, t.Path()).status, 0);
-  fs::rename(t / "pile/disk1/BACKUP.001", t / "medium/BACKUP.001");
+  fs::rename(t / "pile/disk1/BACKUP.001", t / "shelf/BACKUP.001");
+  fs::rename(t / "pile/disk2/BACKUP.002", t / "shelf/BACKUP.002");
+  auto insert = [&t](const char* volume) {
+    Swap(t / "medium", t / "shelf");
+    Swap(t / "shelf", t / "medium", volume);
+  };
   struct Case {
     const char* option;
     const char* said;
@@ -288,7 +302,11 @@ TEST(Terminal, QuitAtADiskPromptLeavesNoPartialFileUnderItsName) {
                {"--keep-partial", "data.bin: only partly restored, kept as", "data.bin.partial"}};
   for (const Case& c : cases) {
     Terminal restore({"restore", "--drive", "A=" + t / "medium", "--to", "out", c.option}, t.Path());
+    ASSERT_TRUE(restore.WaitFor("Please insert the last disk")) << restore.Output();
+    insert("BACKUP.002");
+    restore.Type("\n");
     ASSERT_TRUE(restore.WaitFor("Please insert disk 1")) << restore.Output();
+    insert("BACKUP.001");
     restore.Type("\n");
     ASSERT_TRUE(restore.WaitFor("Please insert disk 2")) << restore.Output();
     restore.Type("q\n");
