@@ -10,6 +10,7 @@
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/session.h"
+#include "app/set_check.h"
 #include "app/summary.h"
 #include "app/text_escape.h"
 #include "app/terminal.h"
@@ -140,6 +141,13 @@ int ListCommand(const Options& options) {
   std::string name;
   if (!FindSet(options, name)) return 1;
   std::unique_ptr<Disks> disks = MakeReadDisks(options.disks, name);
+  // A catalogue that does not lie where it should, or does not add up, is not shown.
+  SetFacts facts = CheckSet(*disks, name);
+  if (facts.found && !facts.catalogue) {
+    for (const FileProblem& line : facts.lines) SayError(line.message);
+    Say(Text(Msg::ListRecordsHint));
+    return 1;
+  }
   std::error_code error;
   Session session(options, *disks, std::filesystem::current_path(error).string());
   host::Control& control = session.Control();

@@ -342,6 +342,8 @@
     "er beginnt nicht hinter dem Ende der letzten Datei") \
   X(NoTrustedCatalogue, "the files are restored from their records in the volumes, without a catalogue to check them against; files the volumes hold no record of (empty files at the end of the set) cannot be known", \
     "die Dateien werden aus ihren Datensätzen in den Volumes wiederhergestellt, ohne Katalog, gegen den sie geprüft werden; Dateien ohne Datensatz in den Volumes (leere Dateien am Ende des Satzes) bleiben unbekannt") \
+  X(ListRecordsHint, "'keepsake list --records' lists the files by their records in the volumes", \
+    "'keepsake list --records' listet die Dateien nach ihren Datensätzen in den Volumes") \
   X(DiskAbsent, "disk {} is missing", \
     "Diskette {} fehlt") \
   X(DiskOfOtherSet, "{} belongs to another backup set", \

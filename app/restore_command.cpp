@@ -66,6 +66,7 @@ class RestoreRun {
     RunClock clock;
     name_ = name;
     facts_ = CheckSet(disks_, name);
+    session_.holdChecksumError = facts_.catalogue;
     // A disk's own problems concern a restore of everything; a chosen file that meets
     // one fails by it.
     for (const std::vector<FileProblem>* lines : {&facts_.lines, &facts_.diskLines}) {
@@ -343,11 +344,14 @@ class RestoreRun {
     if (lost) lostDisks_.insert(session_.lostDisk);
     if (session_.errorsReported == 0 && !session_.gaveUp && !Interrupted())
       SayError(Text(Msg::IncompleteRun));
+    bool storedKept = current_ >= 0 && selected && at <= current_ &&
+                      session_.lastError == keepsake::kErrorChecksumError && KeepStoredBytes(current_);
+    std::string held;
+    held.swap(session_.heldChecksumError);
+    if (storedKept) return;
+    if (!held.empty()) SayError(held);
     if (current_ >= 0 && selected && at > current_) {
       FinishCurrent();
-    } else if (current_ >= 0 && selected && session_.lastError == keepsake::kErrorChecksumError &&
-               KeepStoredBytes(current_)) {
-      return;
     } else if (current_ >= 0) {
       int entry = current_;
       bool cut = Unsigned(control_, "FileWritten") < Unsigned(control_, "FileSize");

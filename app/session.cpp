@@ -211,6 +211,10 @@ void Session::OnError(int16_t index, const std::string& text, int16_t dosError) 
     heldError_ = line;
     return;
   }
+  if (holdChecksumError && index == keepsake::kErrorChecksumError) {
+    heldChecksumError = line;
+    return;
+  }
   SayError(line);
 }
 

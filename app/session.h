@@ -66,6 +66,11 @@ class Session {
   // data comes next.
   void CatalogueRead() { readingCatalogue_ = false; }
 
+  // A checksum error is kept in heldChecksumError, not said, while holdChecksumError is
+  // set: the command may find it to be something else.
+  bool holdChecksumError = false;
+  std::string heldChecksumError;
+
   // What the run met.
   int errorsReported = 0;
   bool gaveUp = false;  // the program or the person cancelled a prompt

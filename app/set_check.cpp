@@ -259,6 +259,7 @@ class SetCheck {
       return false;
     }
     facts_.identity = header;
+    facts_.found = true;
     uint32_t size = volumes_.Size();
     uint64_t end = static_cast<uint64_t>(static_cast<uint32_t>(header.CatalogueOffset)) + CatalogueSize(header.FileCount);
     if (header.CatalogueOffset < static_cast<int32_t>(kFirstPieceOffset) || end > size) {

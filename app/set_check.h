@@ -34,6 +34,7 @@ namespace app {
 
 struct SetFacts {
   bool read = false;       // the disks could be read here (a person's drive cannot)
+  bool found = false;      // the last disk's volume says it holds a catalogue
   bool catalogue = false;  // the catalogue may be trusted; entries holds it
   keepsake::VolumeHeader identity{};  // the catalogue volume's header
   std::vector<keepsake::FileEntry> entries;
