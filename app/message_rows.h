@@ -222,6 +222,10 @@
     "--images: ein Diskettenabbild ist eine Diskette von 360K, 720K, 1.2M, 1.44M oder 2.88M") \
   X(ImageNotWritten, "{}: the disk image cannot be written", \
     "{}: das Diskettenabbild kann nicht geschrieben werden") \
+  X(ImageUnreadable, "{}: the image cannot be read as a FAT disk{}", \
+    "{}: das Abbild lässt sich nicht als FAT-Diskette lesen{}") \
+  X(DiskInNoReadableImage, "disk {} is in none of the images of {} that can be read", \
+    "Diskette {} ist in keinem lesbaren Abbild von {}") \
   X(SalvageSet, "set {}: made {} {}, {} files, {} bytes (session {})", \
     "Satz {}: erstellt {} {}, {} Dateien, {} Bytes (Sitzung {})") \
   X(SalvageDisks, "disks found: {}; missing: {}", \
@@ -332,6 +336,8 @@
     "der Satz ist {} Bytes groß, seine Dateien ergeben aber {}") \
   X(DiskUnchecked, "disk {} is missing: the files with a piece on it could not be checked", \
     "Diskette {} fehlt: die Dateien mit einem Teil darauf konnten nicht geprüft werden") \
+  X(DiskUnreadUnchecked, "{}; the files with a piece on it could not be checked", \
+    "{}; die Dateien mit einem Teil darauf konnten nicht geprüft werden") \
   X(HeaderDiffers, "{}: its volume header does not belong to the set", \
     "{}: der Volume-Kopf gehört nicht zum Satz") \
   X(VolumeDamaged, "{}: damaged at offset {}", \

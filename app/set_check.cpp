@@ -125,7 +125,9 @@ class SetCheck {
     VolumeFile source(place);
     if (place.path.empty() || !source.Open()) {
       missing_.insert(number);
-      Set("disk-missing", Fill(Msg::DiskUnchecked, {std::to_string(number)}));
+      std::string unreadable = disks_.Unreadable(number);
+      Set("disk-missing", unreadable.empty() ? Fill(Msg::DiskUnchecked, {std::to_string(number)})
+                                             : Fill(Msg::DiskUnreadUnchecked, {unreadable}));
       current_ = -1;
       return;
     }
