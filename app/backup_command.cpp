@@ -188,7 +188,10 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   summary.files = list.files.size();
   summary.bytes = list.total;
   if (!options.disks.pile.empty() && !options.dryRun) SettleOlderDisks(options, name, summary.disks);
-  if (!options.disks.images.empty() && !options.dryRun) SettleOlderImages(options, name, summary.disks);
+  if (!options.disks.images.empty() && !options.dryRun) {
+    SettleOlderImages(options, name, summary.disks);
+    WarnUnreadableImages(options, summary.disks);
+  }
   if (!options.quiet && !options.json)
     std::printf("%s\n", Fill(options.dryRun ? Msg::DryRunDone : Msg::BackupDone,
                              {Grouped(summary.files), Grouped(summary.bytes), std::to_string(summary.disks),

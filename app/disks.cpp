@@ -27,15 +27,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// "disk12" gives 12; anything else 0.
-int PileNumber(const std::string& folderName) {
-  if (folderName.size() < 5 || folderName.compare(0, 4, "disk") != 0) return 0;
-  for (size_t i = 4; i < folderName.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(folderName[i]))) return 0;
-  if (folderName.size() > 9) return 0;
-  return std::atoi(folderName.c_str() + 4);
-}
-
 int VolumeNumber(const fs::directory_entry& entry, std::string& base) {
   std::error_code error;
   if (!entry.is_regular_file(error)) return 0;
@@ -194,6 +185,14 @@ class RealDrive : public Disks {
 };
 
 }  // namespace
+
+int PileNumber(const std::string& name) {
+  if (name.size() < 5 || name.compare(0, 4, "disk") != 0) return 0;
+  for (size_t i = 4; i < name.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+  if (name.size() > 9) return 0;
+  return std::atoi(name.c_str() + 4);
+}
 
 int VolumeNumberOf(const std::string& file, std::string& base) {
   size_t dot = file.rfind('.');

@@ -44,6 +44,10 @@ class Disks {
   // the file system synced), before the medium may be taken out; false, said why, when that
   // fails.
   virtual bool Flush() { return true; }
+  // Why disk number cannot be read though it may be there (an image that is, or may be,
+  // that disk and cannot be read at all), in the words Insert says it; "" when the disk
+  // can be read or is simply not there.
+  virtual std::string Unreadable(int) const { return ""; }
   // The number of the disk offered as the last one; 0 when a person chooses it.
   virtual int LastNumber() const { return 0; }
   // Removes the one volume file on disk number, which the program owns (a pile disk, not
@@ -71,6 +75,9 @@ std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::stri
 // when there is none or more than one.
 bool FindSetName(const DiskOptions& options, std::string& name);
 
+// "disk12" gives 12, anything else 0: the number in the name of a pile's disk folder, and
+// in that of a backup's image without its extension.
+int PileNumber(const std::string& name);
 // The number of a volume file's name ("name.012" gives 12 and base NAME); 0 when the name is
 // not a volume's.
 int VolumeNumberOf(const std::string& file, std::string& base);

@@ -12,6 +12,8 @@
 
 #include "app/image_look.h"
 #include "app/messages.h"
+#include "app/volume_file.h"
+#include "format/volume_reader.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -19,15 +21,42 @@ namespace fs = std::filesystem;
 namespace app {
 namespace {
 
-// The volumes in an image's root: base name and number.
-std::vector<std::pair<std::string, int>> VolumesIn(const std::string& image) {
-  std::vector<std::pair<std::string, int>> volumes;
+struct ImageVolume {
+  std::string base;  // the set's name
+  int number = 0;
+  std::string file;  // its name in the image's root
+};
+
+// The volumes in an image's root. *error is 0, or the DOS error of an image that cannot be
+// read as a FAT disk (its boot sector, FATs or root).
+std::vector<ImageVolume> VolumesIn(const std::string& image, uint16_t* error = nullptr) {
+  std::vector<ImageVolume> volumes;
   ImageLook look(image);
-  for (const std::string& file : look.Names(0)) {
+  for (const platform::FindData& file : look.Files(0, error)) {
     std::string base;
-    if (int number = VolumeNumberOf(file, base)) volumes.emplace_back(base, number);
+    if (int number = VolumeNumberOf(file.name, base)) volumes.push_back({base, number, file.name});
   }
   return volumes;
+}
+
+// True for the last volume of a set: only its header points at the catalogue.
+bool HoldsCatalogue(const VolumePlace& place) {
+  VolumeFile file(place);
+  keepsake::VolumeReader reader;
+  keepsake::VolumeHeader header;
+  return file.Open() &&
+         keepsake::ReadVolumeHeader(&reader, file.Source(), &header) == keepsake::HeaderVerdict::kSound &&
+         header.CatalogueOffset != 0;
+}
+
+// The disk a backup's image is by its name (diskN.img), 0 for another name.
+int NumberByName(const std::string& image) { return PileNumber(fs::path(image).stem().string()); }
+
+// "disk 5 (DIR/disk5.img): the image cannot be read as a FAT disk (DOS error 26)"; without
+// a disk number, the image alone.
+std::string UnreadableText(const std::string& image, uint16_t error, int number) {
+  std::string what = number > 0 ? Fill(Msg::OnDisk, {std::to_string(number), image}) : image;
+  return Fill(Msg::ImageUnreadable, {what, Fill(Msg::DosError, {std::to_string(error)})});
 }
 
 // Where the images come from, for messages.
@@ -52,6 +81,13 @@ class ImageBackupPile : public Disks {
     fs::create_directories(folder_, error);
     if (!fs::exists(image, error) && !platform::FormatImage(image, kind_)) {
       SayError(Fill(Msg::ImageNotWritten, {image}));
+      return false;
+    }
+    // Said here in its own words: the control could only give a DOS error of its drive.
+    uint16_t damage = 0;
+    VolumesIn(image, &damage);
+    if (damage != 0) {
+      SayError(UnreadableText(image, damage, request.number));
       return false;
     }
     return machine.Insert(Letter(), platform::ImageDisk(image));
@@ -80,31 +116,70 @@ class ImageReadDisks : public Disks {
  public:
   ImageReadDisks(const DiskOptions& options, const std::string& name)
       : Disks(options.driveLetter), source_(Source(options)) {
-    for (const std::string& image : ImagesToRead(options))
-      for (const auto& [base, number] : VolumesIn(image))
-        if (base == name && images_.emplace(number, image).second) last_ = std::max(last_, number);
+    std::vector<Damaged> damaged;
+    VolumePlace highest;
+    for (const std::string& image : ImagesToRead(options)) {
+      uint16_t error = 0;
+      for (const ImageVolume& volume : VolumesIn(image, &error)) {
+        if (volume.base != name || !images_.emplace(volume.number, image).second) continue;
+        if (volume.number > last_) highest = {image, volume.file};
+        last_ = std::max(last_, volume.number);
+      }
+      if (error != 0) damaged.push_back({image, error});
+    }
+    // A damaged image is the disk its name gives, as a backup names them, when no image
+    // that can be read holds that disk and the set's last disk is not before it (an older
+    // set's image left behind); else which disk it holds is not known.
+    int readable = last_;
+    bool whole = readable > 0 && HoldsCatalogue(highest);
+    for (const Damaged& image : damaged) {
+      int number = NumberByName(image.image);
+      if (number > 0 && images_.count(number) == 0 && !(whole && number > readable) &&
+          damaged_.emplace(number, image).second) {
+        last_ = std::max(last_, number);
+      } else {
+        SayWarning(UnreadableText(image.image, image.error, 0));
+      }
+    }
+    anyDamaged_ = !damaged.empty();
   }
 
   bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
     int number = request.last ? last_ : request.number;
-    std::string image = Where(number);
-    if (image.empty()) {
-      SayError(Fill(Msg::DiskMissing, {std::to_string(number), source_}));
-      return false;
-    }
-    return machine.Insert(Letter(), platform::ImageDisk(image));
+    if (auto image = images_.find(number); image != images_.end())
+      return machine.Insert(Letter(), platform::ImageDisk(image->second));
+    std::string why = Unreadable(number);
+    SayError(!why.empty() ? why : Fill(Msg::DiskMissing, {std::to_string(number), source_}));
+    return false;
+  }
+
+  // A damaged image whose disk is not known may be any disk that no other image holds.
+  std::string Unreadable(int number) const override {
+    if (auto image = damaged_.find(number); image != damaged_.end())
+      return UnreadableText(image->second.image, image->second.error, number);
+    if (anyDamaged_ && images_.count(number) == 0)
+      return Fill(Msg::DiskInNoReadableImage, {std::to_string(number), source_});
+    return "";
   }
 
   std::string Where(int number) const override {
-    auto image = images_.find(number);
-    return image == images_.end() ? "" : image->second;
+    if (auto image = images_.find(number); image != images_.end()) return image->second;
+    auto image = damaged_.find(number);
+    return image == damaged_.end() ? "" : image->second.image;
   }
 
   int LastNumber() const override { return last_; }
 
  private:
+  struct Damaged {
+    std::string image;
+    uint16_t error = 0;
+  };
+
   std::string source_;
   std::map<int, std::string> images_;
+  std::map<int, Damaged> damaged_;  // by the disk each is by its name
+  bool anyDamaged_ = false;
   int last_ = 0;
 };
 
@@ -163,11 +238,10 @@ void SettleOlderImages(const Options& options, const std::string& name, int last
   const std::string& folder = options.disks.images;
   bool left = false;
   for (const std::string& image : ImagesToRead(options.disks)) {
-    for (const auto& [base, number] : VolumesIn(image)) {
-      if (base != name || number <= lastDisk) continue;
-      std::string volume = base + "." + std::to_string(1000 + number).substr(1);
-      if (options.overwrite && ImageLook(image).Delete(volume))
-        Say(Fill(Msg::StaleRemoved, {image + ": " + volume}));
+    for (const ImageVolume& volume : VolumesIn(image)) {
+      if (volume.base != name || volume.number <= lastDisk) continue;
+      if (options.overwrite && ImageLook(image).Delete(volume.file))
+        Say(Fill(Msg::StaleRemoved, {image + ": " + volume.file}));
       else
         left = true;
     }
@@ -175,10 +249,27 @@ void SettleOlderImages(const Options& options, const std::string& name, int last
   if (left) SayWarning(Fill(Msg::StaleDisks, {folder, std::to_string(lastDisk)}));
 }
 
+void WarnUnreadableImages(const Options& options, int lastDisk) {
+  for (const std::string& image : ImagesToRead(options.disks)) {
+    int number = NumberByName(image);
+    if (number > 0 && number <= lastDisk) continue;
+    uint16_t damage = 0;
+    VolumesIn(image, &damage);
+    if (damage != 0) SayWarning(UnreadableText(image, damage, number));
+  }
+}
+
 bool FindImageSetName(const DiskOptions& options, std::string& name) {
   std::set<std::string> names;
-  for (const std::string& image : ImagesToRead(options))
-    for (const auto& [base, number] : VolumesIn(image)) names.insert(base);
+  std::vector<std::pair<std::string, uint16_t>> damaged;
+  for (const std::string& image : ImagesToRead(options)) {
+    uint16_t damage = 0;
+    for (const ImageVolume& volume : VolumesIn(image, &damage)) names.insert(volume.base);
+    if (damage != 0) damaged.emplace_back(image, damage);
+  }
+  // With no volume to name the set, the images that could not be read are why.
+  if (names.empty())
+    for (const auto& [image, damage] : damaged) SayError(UnreadableText(image, damage, NumberByName(image)));
   return OneSetName(names, Source(options), name);
 }
 

@@ -38,6 +38,11 @@ std::unique_ptr<Disks> MakeImageReadDisks(const DiskOptions& options, const std:
 // --overwrite each is removed from its image and the removal said, else a warning.
 void SettleOlderImages(const Options& options, const std::string& name, int lastDisk);
 
+// Images of a backup's folder beyond lastDisk (or not named as its disks) that cannot be
+// read as FAT disks may hold an older set's later volumes, which nothing can remove: each
+// is warned of.
+void WarnUnreadableImages(const Options& options, int lastDisk);
+
 // As FindSetName, over the volumes inside the images.
 bool FindImageSetName(const DiskOptions& options, std::string& name);
 

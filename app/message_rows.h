@@ -222,6 +222,10 @@
     "--images: ein Diskettenabbild ist eine Diskette von 360K, 720K, 1.2M, 1.44M oder 2.88M") \
   X(ImageNotWritten, "{}: the disk image cannot be written", \
     "{}: das Diskettenabbild kann nicht geschrieben werden") \
+  X(ImageUnreadable, "{}: the image cannot be read as a FAT disk{}", \
+    "{}: das Abbild lässt sich nicht als FAT-Diskette lesen{}") \
+  X(DiskInNoReadableImage, "disk {} is in none of the images of {} that can be read", \
+    "Diskette {} ist in keinem lesbaren Abbild von {}") \
   X(SalvageSet, "set {}: made {} {}, {} files, {} bytes (session {})", \
     "Satz {}: erstellt {} {}, {} Dateien, {} Bytes (Sitzung {})") \
   X(SalvageDisks, "disks found: {}; missing: {}", \

@@ -326,7 +326,7 @@ class SetCheck {
       volumes_.Open(number, &state);
       if (state == DiskState::Absent) {
         facts_.missing.insert(number);
-        DiskLine(Fill(Msg::DiskAbsent, {std::to_string(number)}));
+        DiskLine(Absent(number));
       } else if (state == DiskState::Foreign) {
         facts_.foreign.insert(number);
         DiskLine(Fill(volumes_.OtherSession() ? Msg::DiskOfOtherSet : Msg::HeaderDiffers, {OnDisk(disks_, number)}));
@@ -339,8 +339,7 @@ class SetCheck {
     const FileEntry& entry = facts_.entries[index];
     if (entry.FirstRecordDisk == 0) return;
     int disk = entry.FirstRecordDisk;
-    if (facts_.missing.count(disk) > 0) return File(index, "disk-missing", Fill(Msg::DiskAbsent, {std::to_string(disk)}));
-    if (disk > last_) return File(index, "disk-missing", Fill(Msg::DiskAbsent, {std::to_string(disk)}));
+    if (facts_.missing.count(disk) > 0 || disk > last_) return File(index, "disk-missing", Absent(disk));
     if (facts_.foreign.count(disk) > 0) {
       volumes_.Open(disk, nullptr);
       return File(index, "other-set",
@@ -389,6 +388,12 @@ class SetCheck {
       piece.cut = !marker;
       return piece;
     }
+  }
+
+  // A disk not there, or an image that may be it and cannot be read.
+  std::string Absent(int number) const {
+    std::string unreadable = disks_.Unreadable(number);
+    return unreadable.empty() ? Fill(Msg::DiskAbsent, {std::to_string(number)}) : unreadable;
   }
 
   void File(int index, const char* reason, const std::string& message) {

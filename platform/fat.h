@@ -60,11 +60,20 @@ struct Layout {
 // when it is not a FAT12/FAT16 boot sector with a sound BPB.
 uint16_t ReadLayout(const uint8_t* sector, size_t size, Layout* layout);
 
+// A moment as a folder entry keeps it: DOS date and time (local), and the 10 ms units
+// (0-199) within the time's two seconds, which only a creation time holds.
+struct Stamp {
+  uint16_t date = 0;
+  uint16_t time = 0;
+  uint8_t tenMs = 0;
+};
+
 // The boot sector, FATs and root folder of a freshly formatted floppy of kind, as DOS's
 // FORMAT writes them; label ("" for none) goes into the boot sector and the root.
-// serial is the volume serial number; date and time stamp the label entry.
-bool FormatBytes(Floppy kind, const std::string& label, uint32_t serial, uint16_t date,
-                 uint16_t time, std::vector<uint8_t>* bytes);
+// serial is the volume serial number; made stamps the label entry (created, written and
+// accessed then).
+bool FormatBytes(Floppy kind, const std::string& label, uint32_t serial, const Stamp& made,
+                 std::vector<uint8_t>* bytes);
 
 struct Volume {
   std::string image;
@@ -115,10 +124,14 @@ std::string DisplayName(const ShortName& name, bool label);
 // True when name matches pattern (both short names; ? matches any character).
 bool Matches(const ShortName& pattern, const ShortName& name);
 
+// The times are those that VFAT-aware systems and mtools keep: creation (0 in entries
+// that older systems wrote), last write, and the date of the last access.
 struct Entry {
   ShortName name{};
   uint8_t attributes = 0;
-  uint16_t time = 0;
+  Stamp created;
+  uint16_t accessed = 0;
+  uint16_t time = 0;  // last write
   uint16_t date = 0;
   uint32_t firstCluster = 0;
   uint32_t size = 0;
@@ -141,6 +154,8 @@ uint16_t WalkFolders(const Volume& volume, const std::vector<std::string>& names
 // sets entry->index.
 uint16_t AddEntry(Volume& volume, Entry* entry);
 uint16_t WriteEntry(Volume& volume, const Entry& entry);
+// Puts entry's fields into its 32-byte slot; the bytes that Entry does not hold stay.
+void EncodeEntry(const Entry& entry, uint8_t* slot);
 // Marks the entry and the long-name entries before it deleted.
 uint16_t RemoveEntry(Volume& volume, const Entry& entry);
 // Walks every chain from the root; true when a cluster belongs to two of them.

@@ -101,8 +101,8 @@ constexpr char kBootMessage[] = "\r\nThis disk holds data only and cannot start 
 
 }  // namespace
 
-bool FormatBytes(Floppy kind, const std::string& label, uint32_t serial, uint16_t date,
-                 uint16_t time, std::vector<uint8_t>* bytes) {
+bool FormatBytes(Floppy kind, const std::string& label, uint32_t serial, const Stamp& made,
+                 std::vector<uint8_t>* bytes) {
   ShortName labelName;
   labelName.fill(' ');
   if (label.size() > 11) return false;
@@ -145,11 +145,13 @@ bool FormatBytes(Floppy kind, const std::string& label, uint32_t serial, uint16_
     fat[2] = 0xFF;
   }
   if (!label.empty()) {
-    uint8_t* entry = boot + 512 * (1 + 2 * f.sectorsPerFat);
-    std::memcpy(entry, labelName.data(), 11);
-    entry[11] = 0x08;
-    Put16(entry + 22, time);
-    Put16(entry + 24, date);
+    Entry entry;
+    entry.name = labelName;
+    entry.attributes = 0x08;
+    entry.created = made;
+    entry.accessed = entry.date = made.date;
+    entry.time = made.time;
+    EncodeEntry(entry, boot + 512 * (1 + 2 * f.sectorsPerFat));
   }
   return true;
 }

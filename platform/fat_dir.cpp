@@ -109,6 +109,10 @@ static Entry Decode(const uint8_t* slot, uint32_t folder, uint32_t index) {
   std::memcpy(entry.name.data(), slot, 11);
   if (static_cast<uint8_t>(entry.name[0]) == 0x05) entry.name[0] = static_cast<char>(kDeleted);
   entry.attributes = slot[11];
+  entry.created.tenMs = slot[13];
+  entry.created.time = Get16(slot + 14);
+  entry.created.date = Get16(slot + 16);
+  entry.accessed = Get16(slot + 18);
   entry.time = Get16(slot + 22);
   entry.date = Get16(slot + 24);
   entry.firstCluster = Get16(slot + 26);
@@ -173,15 +177,23 @@ uint16_t WriteEntry(Volume& volume, const Entry& entry) {
   uint64_t at = Offset(volume, places, entry.index);
   uint8_t slot[kEntryBytes];
   if (uint16_t error = ReadBytes(volume, at, slot, sizeof slot)) return error;
+  EncodeEntry(entry, slot);
+  return WriteBytes(volume, at, slot, sizeof slot);
+}
+
+void EncodeEntry(const Entry& entry, uint8_t* slot) {
   std::memcpy(slot, entry.name.data(), 11);
   if (slot[0] == kDeleted) slot[0] = 0x05;
   slot[11] = entry.attributes;
+  slot[13] = entry.created.tenMs;
+  Put16(slot + 14, entry.created.time);
+  Put16(slot + 16, entry.created.date);
+  Put16(slot + 18, entry.accessed);
   Put16(slot + 22, entry.time);
   Put16(slot + 24, entry.date);
   Put16(slot + 26, entry.firstCluster);
   Put16(slot + 28, entry.size);
   Put16(slot + 30, entry.size >> 16);
-  return WriteBytes(volume, at, slot, sizeof slot);
 }
 
 uint16_t AddEntry(Volume& volume, Entry* entry) {

@@ -124,8 +124,30 @@ uint16_t CheckChangeable(const fat::Volume& volume) {
   return 0;
 }
 
-void StampNow(fat::Entry* entry) {
-  PackDosDateTime(NowMilliseconds() / 1000, &entry->date, &entry->time);
+// The clock now, as folder entries keep it.
+fat::Stamp Now() {
+  int64_t milliseconds = NowMilliseconds();
+  fat::Stamp now;
+  PackDosDateTime(milliseconds / 1000, &now.date, &now.time);
+  now.tenMs = static_cast<uint8_t>((milliseconds % 2000 + 2000) % 2000 / 10);
+  return now;
+}
+
+// A new entry: created, written and accessed now.
+void StampCreated(fat::Entry* entry) {
+  fat::Stamp now = Now();
+  entry->created = now;
+  entry->date = entry->accessed = now.date;
+  entry->time = now.time;
+}
+
+// A write's stamp: the last write as given (the time of the write unless a date was set),
+// the last access on the day the write happens. Reads leave the entry as it is, so a disk
+// that is only read is never changed.
+void StampWritten(fat::Entry* entry, uint16_t date, uint16_t time) {
+  entry->date = date;
+  entry->time = time;
+  entry->accessed = Now().date;
 }
 
 // The mounted volume of a handle's drive: the disk in it now, which may be the same image
@@ -179,7 +201,13 @@ uint16_t ImageOpen(const char* text, bool create, bool write, int16_t* handle) {
     fat::Entry& entry = image->file.entry;
     entry = target.entry;
     entry.attributes = kAttrArchive;
-    StampNow(&entry);
+    // A file cut to zero is still the file it was, created when it first was.
+    if (target.exists && entry.created.date != 0) {
+      fat::Stamp now = Now();
+      StampWritten(&entry, now.date, now.time);
+    } else {
+      StampCreated(&entry);
+    }
     uint16_t error = target.exists ? fat::TruncateFile(volume, image->file) : fat::AddEntry(volume, &entry);
     if (error) return error;
   }
@@ -250,12 +278,8 @@ uint16_t ImageClose(OpenFile& file, bool stamp) {
   if (!volume) return kErrNotReady;
   if (!stamp || !(file.dateSet || file.written)) return 0;
   fat::Entry& entry = file.image->file.entry;
-  if (file.dateSet) {
-    entry.date = file.date;
-    entry.time = file.time;
-  } else {
-    StampNow(&entry);
-  }
+  fat::Stamp now = Now();
+  StampWritten(&entry, file.dateSet ? file.date : now.date, file.dateSet ? file.time : now.time);
   if (uint16_t error = CheckChangeable(*volume)) return error;
   return fat::WriteEntry(*volume, entry) ? kErrWriteFault : 0;
 }
@@ -313,12 +337,11 @@ Disk ImageDisk(std::string imagePath) {
 
 bool FormatImage(const std::string& path, Floppy kind, const std::string& label) {
   int64_t milliseconds = NowMilliseconds();
-  uint16_t date = 0, time = 0;
-  PackDosDateTime(milliseconds / 1000, &date, &time);
+  fat::Stamp now = Now();
   // The serial number from the time of the format, so two disks seldom share one.
-  uint32_t serial = (static_cast<uint32_t>(date) << 16 | time) + static_cast<uint32_t>(milliseconds % 100000);
+  uint32_t serial = (static_cast<uint32_t>(now.date) << 16 | now.time) + static_cast<uint32_t>(milliseconds % 100000);
   std::vector<uint8_t> bytes;
-  if (!fat::FormatBytes(kind, label, serial, date, time, &bytes)) return false;
+  if (!fat::FormatBytes(kind, label, serial, now, &bytes)) return false;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out.flush());

@@ -28,7 +28,8 @@ bool ImageFileExists(const char* path);
 uint16_t ImageRead(OpenFile& file, void* buffer, uint16_t n, uint16_t* done);
 // Writes n bytes (already cut by an injected fault); a full disk stores what fits.
 uint16_t ImageWrite(OpenFile& file, const void* buffer, uint16_t n, uint16_t* done);
-// Stamps the entry's date and time on close, when asked.
+// Stamps the entry's last write (now, or the date and time set on the handle) and its last
+// access (today) on close, when asked. A file's creation stamp is set when its entry is made.
 uint16_t ImageClose(OpenFile& file, bool stamp);
 // The entries that a search of pattern under mask finds.
 uint16_t ImageFind(const char* pattern, uint8_t mask, Search* search);

@@ -27,7 +27,8 @@
 //   keep a floppy) holding a real file system: it is mounted when inserted, and its
 //   geometry, label and free space are the file system's. Its names are DOS short names,
 //   its root folder holds what the boot sector allows, and every change is on the image
-//   when the service returns. A damaged image gives DOS errors, never a crash: 26 for a
+//   when the service returns. Entries made carry creation, last write and last access
+//   stamps as VFAT systems and mtools keep them; reading changes nothing on the image. A damaged image gives DOS errors, never a crash: 26 for a
 //   boot sector that describes no FAT disk, 27 for a sector or cluster beyond the disk,
 //   31 for a looping or short chain and for changes to a disk with cross-linked clusters.
 //   Current directories other than the root are for folder disks only.

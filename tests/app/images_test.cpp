@@ -159,6 +159,68 @@ TEST(Images, OlderSetBegunInTheSameSecondIsOverwritten) {
   EXPECT_EQ(Tree(t / "out"), (std::vector<std::pair<std::string, std::string>>{{"new.bin", Noise(1000, 5)}}));
 }
 
+// An image that cannot be mounted (here its boot sector zeroed) is named as a damaged image,
+// with its DOS error, by every command that meets it, never as a disk that is not there.
+TEST(Images, AnImageThatCannotBeMountedIsNamedAsDamaged) {
+  TempFolder t;
+  WriteFile(t / "src/big.bin", Noise(800000, 6));
+  WriteFile(t / "src/note.txt", "note\n");
+  ASSERT_EQ(Keepsake({"backup", "--images", "set", "--disk-size", "360K", "src"}, t.Path()).status, 0);
+  ASSERT_TRUE(fs::exists(t / "set/disk3.img"));
+  ASSERT_FALSE(fs::exists(t / "set/disk4.img"));
+  for (const char* copy : {"last", "middle"}) fs::copy(t / "set", t / copy);
+  auto zeroBootSector = [&](const std::string& image) {
+    std::string bytes = ReadFile(image);
+    bytes.replace(0, 512, 512, '\0');
+    WriteFile(image, bytes);
+  };
+  zeroBootSector(t / "last/disk3.img");
+  zeroBootSector(t / "middle/disk2.img");
+
+  const std::string last = "disk 3 (last/disk3.img): the image cannot be read as a FAT disk (DOS error 26)";
+  const std::string middle = "disk 2 (middle/disk2.img): the image cannot be read as a FAT disk (DOS error 26)";
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"list", "--images", "last"}, last},
+      {{"verify", "--images", "last"}, last},
+      {{"restore", "--images", "last", "--to", "all"}, last},
+      {{"restore", "--images", "last", "--to", "chosen", "src/note.txt"}, last},
+      {{"verify", "--images", "middle"}, middle},
+      {{"verify", "--images", "middle/disk3.img", "middle/disk2.img", "middle/disk1.img"}, middle},
+      {{"restore", "--images", "middle", "--to", "past"}, middle},
+      {{"restore", "--lang", "de", "--images", "last", "--to", "de"},
+       "Diskette 3 (last/disk3.img): das Abbild lässt sich nicht als FAT-Diskette lesen (DOS-Fehler 26)"},
+      {{"salvage", "--images", "last", "--to", "saved"}, "last/disk3.img: a damaged disk image"},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += arg + " ";
+    SCOPED_TRACE(command);
+    apptest::Outcome outcome = Keepsake(c.args, t.Path());
+    std::string said = outcome.out + outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Contains(said, c.said)) << said;
+    EXPECT_TRUE(Contains(said, "26)")) << said;
+    EXPECT_FALSE(Contains(said, "not in") || Contains(said, "fehlt") || Contains(said, "is missing")) << said;
+  }
+
+  // A backup meets the damaged image where its set needs that disk.
+  apptest::Outcome again = Keepsake({"backup", "--images", "last", "--disk-size", "360K", "--overwrite", "src"}, t.Path());
+  EXPECT_EQ(again.status, 1);
+  EXPECT_TRUE(Contains(again.err, "error: " + last)) << again.err;
+  // One left beyond a new set is warned of, and passed by when the set is read.
+  apptest::Outcome small = Keepsake({"backup", "--images", "middle", "--overwrite", "src/note.txt"}, t.Path());
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_TRUE(Contains(small.err, "warning: " + middle)) << small.err;
+  apptest::Outcome list = Keepsake({"list", "--images", "middle"}, t.Path());
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_TRUE(Contains(list.out, "1 files, 5 bytes, 1 disk(s)")) << list.out;
+  EXPECT_TRUE(Contains(list.err, "warning: middle/disk2.img: the image cannot be read as a FAT disk (DOS error 26)"))
+      << list.err;
+}
+
 TEST(Images, TakeFloppySizesOnlyAndOneFolderForABackup) {
   TempFolder t;
   WriteFile(t / "f.txt", "f");

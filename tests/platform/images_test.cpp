@@ -176,6 +176,94 @@ TEST_F(ImageTest, MtoolsReadsWhatThePlatformWrites) {
   EXPECT_EQ(FsckFindings(image), "");
 }
 
+// The stamps of a root entry of a 1.44M image, as VFAT-aware systems and mtools keep them
+// beside the last write (DOSBox's dir shows the creation date).
+struct Stamps {
+  int tenMs;  // the creation time's 10 ms units within its two seconds
+  uint16_t createdTime, createdDate, accessed, time, date;
+  bool operator==(const Stamps&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Stamps& s) {
+  return out << "created " << s.createdDate << " " << s.createdTime << " +" << s.tenMs << "0 ms, accessed "
+             << s.accessed << ", written " << s.date << " " << s.time;
+}
+
+constexpr uint16_t DosDay(int year, int month, int day) {
+  return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+constexpr uint16_t DosClock(int hour, int minute, int second) {
+  return static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2);
+}
+
+// The stamps of the root entry named name (11 characters, as stored).
+Stamps StampsOf(const std::string& image, const std::string& name) {
+  std::string root = ReadHostFile(image).substr(19 * 512, 224 * 32);
+  for (size_t at = 0; at < root.size(); at += 32) {
+    if (root.compare(at, 11, name) != 0) continue;
+    auto get = [&](size_t field) {
+      return static_cast<uint16_t>(static_cast<uint8_t>(root[at + field]) |
+                                   static_cast<uint8_t>(root[at + field + 1]) << 8);
+    };
+    return {static_cast<uint8_t>(root[at + 13]), get(14), get(16), get(18), get(22), get(24)};
+  }
+  ADD_FAILURE() << name << " is not in the root";
+  return {};
+}
+
+TEST_F(ImageTest, EntriesCarryCreationAndAccessStamps) {
+  machine.FixClockLocal(2026, 12, 23, 10, 30, 15, 37);
+  InsertBlank(Floppy::k1440K, "STAMPS");
+  const uint16_t day1 = DosDay(2026, 12, 23), at1 = DosClock(10, 30, 14);
+  const Stamps made{137, at1, day1, day1, at1, day1};  // 10:30:14 and 137 units: 10:30:15.37
+  EXPECT_EQ(StampsOf(image, "STAMPS     "), made);
+  Write("A:\\NEW.BIN", "new");
+  EXPECT_EQ(StampsOf(image, "NEW     BIN"), made);
+
+  // A later write moves the last write and the access; the creation stays.
+  machine.AdvanceClock((24 + 1) * 3600 * 1000);
+  int16_t handle = -1;
+  uint16_t done = 0;
+  ASSERT_EQ(DosOpenWrite("A:\\NEW.BIN", &handle), 0);
+  ASSERT_EQ(DosWrite(handle, "N", 1, &done), 0);
+  ASSERT_EQ(DosClose(handle), 0);
+  const uint16_t day2 = DosDay(2026, 12, 24), at2 = DosClock(11, 30, 14);
+  EXPECT_EQ(StampsOf(image, "NEW     BIN"), (Stamps{137, at1, day1, day2, at2, day2}));
+  // A date set on the handle is the last write; the file was accessed on the day of the write.
+  machine.AdvanceClock(24 * 3600 * 1000);
+  const uint16_t day3 = DosDay(2026, 12, 25), at3 = DosClock(11, 30, 14);
+  ASSERT_EQ(DosOpenWrite("A:\\NEW.BIN", &handle), 0);
+  ASSERT_EQ(DosSetFileDateTime(handle, DosDay(1999, 12, 31), DosClock(23, 58, 58)), 0);
+  ASSERT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(StampsOf(image, "NEW     BIN"),
+            (Stamps{137, at1, day1, day3, DosClock(23, 58, 58), DosDay(1999, 12, 31)}));
+  // A create cuts the same file to zero: it was created when it first was.
+  Write("A:\\NEW.BIN", "again");
+  EXPECT_EQ(StampsOf(image, "NEW     BIN"), (Stamps{137, at1, day1, day3, at3, day3}));
+  EXPECT_NE(Mtools("mdir", image).find("NEW      BIN         5 2026-12-25  11:30"), std::string::npos);
+  // Reading changes nothing on the image.
+  std::string before = ReadHostFile(image);
+  machine.AdvanceClock(24 * 3600 * 1000);
+  EXPECT_EQ(Read("A:\\NEW.BIN"), "again");
+  EXPECT_EQ(ReadHostFile(image), before);
+
+  // An entry that mtools made keeps mtools's creation stamp when the platform writes to it.
+  machine.Eject('A');
+  WriteHostFile(work.path() + "/old", "old");
+  Mtools("mcopy", image, Quoted(work.path() + "/old") + " ::/OLD.TXT");
+  Stamps mtools = StampsOf(image, "OLD     TXT");
+  EXPECT_NE(mtools.createdDate, 0);
+  EXPECT_EQ(mtools.accessed, mtools.createdDate);
+  ASSERT_TRUE(machine.Insert('A', ImageDisk(image)));
+  ASSERT_EQ(DosOpenWrite("A:\\OLD.TXT", &handle), 0);
+  ASSERT_EQ(DosWrite(handle, "O", 1, &done), 0);
+  ASSERT_EQ(DosClose(handle), 0);
+  const uint16_t day4 = DosDay(2026, 12, 26);
+  EXPECT_EQ(StampsOf(image, "OLD     TXT"),
+            (Stamps{mtools.tenMs, mtools.createdTime, mtools.createdDate, day4, at3, day4}));
+  EXPECT_EQ(FsckFindings(image), "");
+}
+
 TEST_F(ImageTest, ReadsWhatMtoolsWrites) {
   ASSERT_EQ(Shell("mformat -C -f 720 -v OLDSET -i " + Quoted(image) + " :: 2>&1"), "");
   std::string archive = Bytes(200000, 2), notes = "notes\r\n";
@@ -328,7 +416,10 @@ TEST_F(ImageTest, DosReadsAndWritesTheSameDisk) {
   std::string listing = ReadHostFile(c + "/DIR.TXT");
   if (listing.empty()) GTEST_SKIP() << "dosbox cannot run here: " << log;
   machine.Insert('A', ImageDisk(image));
+  // dir shows the creation stamp, which mtools and VFAT systems write beside the last write.
   EXPECT_NE(listing.find("BACKUP   001            200,000"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("-2026 10:30"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("1980"), std::string::npos) << listing;
   DiskFree free{};
   ASSERT_EQ(DosGetDiskFree(1, &free), 0);
   uint64_t freeBefore = FloppyGeometry(Floppy::k1440K).Bytes() - 391 * 512;
