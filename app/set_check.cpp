@@ -155,6 +155,7 @@ class SetCheck {
           EndOfFile();
           break;
         case ItemKind::kEndOfVolume:
+        case ItemKind::kVolumeEnd:
         case ItemKind::kCatalogue:
           return;
         case ItemKind::kDamage:
