@@ -133,7 +133,8 @@ bool RunAgain(Options& options, int disks) {
 }
 
 // The run itself: the status, with the figures in summary; changed is set when a file that
-// changed left the set incomplete.
+// changed left the set incomplete, which the control has said (error 35): what changed in
+// each file is said here.
 int Back(const Options& options, const BackupList& list, Summary& summary, bool& changed) {
   std::string name = SetName(options);
   PileLock lock;
@@ -179,9 +180,9 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   if (result != keepsake::kResultDone) {
     if (Interrupted())
       SayError(Text(Msg::Interrupted));
-    else if (session.errorsReported == 0 && !session.gaveUp)
+    else if (session.lastError == keepsake::kErrorFileChanged)
       changed = true;
-    if (changed) SayError(Text(SayChangedFiles(list, true) > 0 ? Msg::ChangedSetIncomplete : Msg::ChangedWhileRead));
+    if (changed) SayChangedFiles(list, true);
     return 1;
   }
   nameUpTo(list.files.size());

@@ -62,8 +62,6 @@
     "abgebrochen") \
   X(Interrupted, "interrupted", \
     "unterbrochen") \
-  X(ChangedWhileRead, "the backup set is incomplete: a file changed its size while it was read, so the set " "has no catalogue; run the backup again", \
-    "der Backup-Satz ist unvollständig: eine Datei hat beim Lesen ihre Größe geändert, daher " "hat der Satz keinen Katalog; bitte das Backup wiederholen") \
   X(IncompleteRun, "the run ended before the whole set was read", \
     "der Lauf endete, bevor der ganze Satz gelesen war") \
   X(UnsafePath, "{}: skipped, its stored path would land outside {}", \
@@ -406,8 +404,6 @@
     "sie wurde um {} geändert") \
   X(ChangedNamed, "{} changed while it was backed up: {}", \
     "{} hat sich während des Backups geändert: {}") \
-  X(ChangedSetIncomplete, "the backup set is incomplete: it has no catalogue; run the backup again", \
-    "der Backup-Satz ist unvollständig: er hat keinen Katalog; bitte das Backup wiederholen") \
   X(ChangedMixed, "{} changed while it was backed up ({}): the set may hold a mix of its old and new bytes", \
     "{} hat sich während des Backups geändert ({}): der Satz enthält vielleicht eine Mischung aus alten und neuen Bytes") \
   X(RunAgain, "run the backup again now? [y/n] ", \

@@ -26,7 +26,9 @@ namespace keepsake {
 struct BackupRun {
   VolumeFile file;
   VolumeWriter writer;
-  bool changed;  // a file gave other than its looked-up size: no catalogue then
+  // The list index of the first file that gave other than its looked-up size, -1 while
+  // none has: no catalogue then.
+  int32_t changed;
 };
 
 // The whole of Action 1. Resets the run's fields, fixes a new SessionId, sets the volume
@@ -34,9 +36,12 @@ struct BackupRun {
 // when the volume names could not repeat it whole: longer than a path, or a directory,
 // name or extension longer than 255 characters), obtains the codec buffers (error 30 and
 // return when it cannot), looks up every file (PrepareFileList), then writes file after
-// file into as many volumes as needed and ends with the catalogue on the last one. Whatever ends the run, the open source file and volume are closed and the
-// buffers released. Result is 0 throughout and -1 afterwards only when the catalogue was
-// written and both final closes succeeded.
+// file into as many volumes as needed and ends with the catalogue on the last one. When the
+// list runs out without the set being complete because a file changed its size after it
+// was looked up, error 35 says so, FileListIndex naming the first file that did. Whatever
+// ends the run, the open source file and volume are closed and the buffers released.
+// Result is 0 throughout and -1 afterwards only when the catalogue was written and both
+// final closes succeeded.
 void RunBackup(host::ControlHandle control);
 
 // The set's identifier for a run begun at `seconds` since 1 January 1970: the low 16 bits

@@ -60,8 +60,9 @@ static bool EndSource(host::ControlHandle control, BackupRun* run) {
     entry->CompressedSize = instance->FileWritten;
     // A file that changed since it was looked up holds other bytes than its record says:
     // the set cannot be complete, even when the running total happens to match.
-    if (static_cast<uint32_t>(instance->FileRead) != static_cast<uint32_t>(entry->Size)) {
-      run->changed = true;
+    if (run->changed < 0 &&
+        static_cast<uint32_t>(instance->FileRead) != static_cast<uint32_t>(entry->Size)) {
+      run->changed = instance->FileListIndex;
     }
     ended = true;
   }

@@ -4,8 +4,9 @@
 // file looked up); then for each file of the list: open the source, and until its data is
 // all written: a volume when none is open (ask for a disk, admit it, create the volume),
 // the piece's record, the piece's blocks up to the file's end or the volume's; once every
-// byte has been read and no file changed since it was looked up, the catalogue; whatever
-// ends it, the run end.
+// byte has been read and no file changed since it was looked up, the catalogue; when the
+// list runs out without it, error 35 for the first file that changed; whatever ends it, the
+// run end.
 #include <cstddef>
 #include <cstring>
 
@@ -95,7 +96,7 @@ static void WriteFile(host::ControlHandle control, BackupRun* run) {
     }
     ControlInstance* instance = Instance(control);
     if (instance->FileHandle == -1 && instance->BackupRead == instance->BackupSize &&
-        !run->changed) {
+        run->changed < 0) {
       bool written = WriteCatalogue(control, run);
       instance = Instance(control);
       if (written) {
@@ -107,14 +108,23 @@ static void WriteFile(host::ControlHandle control, BackupRun* run) {
   }
 }
 
+// Every file was written, none failed and none was cancelled, yet the set is not complete:
+// a file gave other than its looked-up size, so the bytes read never met BackupSize where a
+// file ended. The application learns which file it was.
+static void ReportChangedFile(host::ControlHandle control, int32_t index) {
+  Instance(control)->FileListIndex = static_cast<int16_t>(index);
+  ReportFailure(control, kErrorFileChanged);
+}
+
 void RunBackup(host::ControlHandle control) {
-  BackupRun run{{control, 0}, {}, false};
+  BackupRun run{{control, 0}, {}, -1};
   if (!StartBackup(control)) return;
   for (uint16_t index = 0; index < static_cast<uint16_t>(Instance(control)->FileListCount);
        ++index) {
     if (Stopped(control)) break;
     if (OpenSource(control, index)) WriteFile(control, &run);
   }
+  if (!Stopped(control)) ReportChangedFile(control, run.changed);
   EndRun(control, CloseFirst::File);
 }
 

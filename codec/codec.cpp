@@ -594,6 +594,11 @@ uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uin
         continue;
       }
       // The careful way, one step at a time near the ends of the payload and the block.
+      // The payload's end ends the block: the bits of the last control word behind it
+      // belong to no item, whatever they hold.
+      if (in == inEnd) {
+        break;
+      }
       const uint32_t literals = static_cast<uint32_t>(std::countl_zero(bits));
       if (literals > 0) {
         const uint32_t have = static_cast<uint32_t>(inEnd - in);
@@ -604,16 +609,9 @@ uint16_t Expand(const uint8_t* source, int16_t length, uint8_t* destination, uin
         std::memcpy(out, in, take);
         in += take;
         out += take;
-        if (take < literals) {
-          return Finish<kSum>(destination, out, summed, sum);
-        }
-        bits <<= literals;
-        left -= literals;
+        bits <<= take;
+        left -= take;
         continue;
-      }
-      // A coded item announced where the payload ends: the last group's unused bits are 0.
-      if (in >= inEnd) {
-        return 0;
       }
       bits <<= 1;
       --left;

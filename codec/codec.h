@@ -52,9 +52,9 @@ int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_
 // Expands a compressed payload of length bytes (length > 0) into destination. Returns the
 // number of bytes produced, or 0 for a damaged payload or length <= 0. Damaged: an item
 // cut off, a copy from before the block's start, more than 16384 bytes, and a control
-// word with no item behind it or a coded item announced where the payload ends (the
-// compressor writes a control word only before an item, and leaves the last group's
-// unused bits 0).
+// word with no item behind it (the compressor writes one only before an item). The
+// payload's end ends the last group: the bits of its control word that belong to no
+// item are not looked at (the compressor leaves them 0, but a 1 there is no damage).
 uint16_t ExpandBlock(const uint8_t* source, int16_t length, uint8_t* destination);
 
 // Re-creates the block of a payload of signed length `length` (as from CompressBlock) and

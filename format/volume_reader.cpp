@@ -39,6 +39,10 @@ static void ReadRecord(VolumeReader* reader, VolumeItem* item) {
   }
   FileRecord record{};
   int32_t got = Take(reader, &record, kFileRecordSize);
+  // The last data volume of a set whose catalogue went onto a disk of its own ends here.
+  if (got == 0 && reader->at == ReaderAt::kNextRecord && reader->catalogueOffset == 0) {
+    return Stop(reader, item, ItemKind::kVolumeEnd, at);
+  }
   if (got != kFileRecordSize) return Damage(reader, item, at, got, VolumeDamage::kRecordCut);
   bool continues = record.Continuation == kPieceContinues && at == kFirstPieceOffset;
   if (record.Continuation != kPieceBegins && !continues) {
@@ -59,12 +63,18 @@ static void ReadLengthWord(VolumeReader* reader, VolumeItem* item, uint8_t* buff
   int16_t length = kNothingReadMarker;
   int32_t got = Take(reader, &length, kLengthWordSize);
   if (got != kLengthWordSize) return Damage(reader, item, at, got, VolumeDamage::kLengthWordCut);
-  if (length == kEndOfVolumeMarker) return Stop(reader, item, ItemKind::kEndOfVolume, at);
+  if (length == kEndOfVolumeMarker) {
+    // The marker is the volume's last word: bytes behind it would be read by no one.
+    if (reader->offset != reader->source.size(reader->source.context)) {
+      return Stop(reader, item, ItemKind::kDamage, at, VolumeDamage::kBytesBehindEnd);
+    }
+    return Stop(reader, item, ItemKind::kEndOfVolume, at);
+  }
   *item = {};
   item->offset = at;
   if (length == kEndOfFileMarker) {
     item->kind = ItemKind::kEndOfFile;
-    reader->at = ReaderAt::kRecord;
+    reader->at = ReaderAt::kNextRecord;
     return;
   }
   if (!IsBlockLength(length)) {
@@ -96,6 +106,7 @@ HeaderVerdict ReadVolumeHeader(VolumeReader* reader, ByteSource source, VolumeHe
 void ReadItem(VolumeReader* reader, VolumeItem* item, uint8_t* buffer) {
   switch (reader->at) {
     case ReaderAt::kRecord:
+    case ReaderAt::kNextRecord:
       return ReadRecord(reader, item);
     case ReaderAt::kLengthWord:
       return ReadLengthWord(reader, item, buffer);

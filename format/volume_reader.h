@@ -22,8 +22,18 @@
 //   record is due at the header's CatalogueOffset, the data is over: the catalogue
 //   follows.
 //
-//   After an end-of-volume marker, the catalogue, or damage, ReadItem gives the same item
-//   again and reads nothing more. SeekToRecord and OpenCatalogue start reading afresh.
+//   Ends: an end-of-volume marker must be the volume's last 2 bytes (the source's size
+//   tells); with any byte behind it, it is damage (kBytesBehindEnd at the marker). A
+//   volume whose header names no catalogue (CatalogueOffset 0) may end right behind an
+//   end-of-file marker, where the next record is due, with nothing left: kVolumeEnd, the
+//   sound end of a set's last data volume when its catalogue went onto a disk of its own
+//   (and of an unfinished set's last volume). 1 to 153 bytes left there, 0 bytes left at
+//   offset 140, or 0 bytes left before a CatalogueOffset that lies further on, is
+//   kRecordCut.
+//
+//   After an end-of-volume marker, the volume's end, the catalogue, or damage, ReadItem
+//   gives the same item again and reads nothing more. SeekToRecord and OpenCatalogue start
+//   reading afresh.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +59,15 @@ enum class VolumeDamage : uint8_t {
   kCatalogueOutside,   // the catalogue's offset or count does not fit the volume
   kEntryCut,           // fewer than 152 bytes where a catalogue entry is due
   kEntryWithoutPiece,  // a catalogue entry with data but FirstRecordDisk 0
+  kBytesBehindEnd,     // bytes behind an end-of-volume marker, which must end the volume
 };
 
 enum class ItemKind : uint8_t {
   kFileRecord,   // record: the piece's FileRecord (Entry.Restore 0)
   kBlock,        // length: the block's L; its payload and checksum are in the buffer
   kEndOfFile,
-  kEndOfVolume,
+  kEndOfVolume,  // the marker, as the volume's last 2 bytes
+  kVolumeEnd,    // the volume ends behind an end-of-file marker (no catalogue named)
   kCatalogue,    // the data is over; OpenCatalogue reads on
   kDamage,       // damage: what is wrong at offset
 };
@@ -68,8 +80,9 @@ struct VolumeItem {
   int16_t length;
 };
 
-// What stands at the reader's offset.
-enum class ReaderAt : uint8_t { kRecord, kLengthWord, kEnd, kEntries };
+// What stands at the reader's offset; kNextRecord: a record behind an end-of-file marker,
+// or the volume's end.
+enum class ReaderAt : uint8_t { kRecord, kNextRecord, kLengthWord, kEnd, kEntries };
 
 struct VolumeReader {
   ByteSource source;

@@ -184,10 +184,11 @@ void ScanNext(VolumeScan* scan, ScanItem* item, uint8_t* decoded) {
       }
       return Give(item, ScanKind::kEndOfFile, at, kMarkerSize);
     }
-    case ItemKind::kEndOfVolume:
-      if (at + kMarkerSize != scan->size) return Resync(scan, item, at);
+    case ItemKind::kEndOfVolume:  // the reader gives it only as the volume's last word
       scan->ended = true;
       return Give(item, ScanKind::kEndOfVolume, at, kMarkerSize);
+    case ItemKind::kVolumeEnd:
+      return LoseRest(scan, item, at, at, ScanKind::kEnd);
     case ItemKind::kCatalogue:
       scan->ended = true;
       return Give(item, ScanKind::kCatalogue, at, 0);

@@ -44,8 +44,12 @@ void ReadItems(VolumeReader* reader, uint32_t size, uint8_t* buffer, uint8_t* de
       case ItemKind::kEndOfFile:
         continue;
       case ItemKind::kEndOfVolume:
+      case ItemKind::kVolumeEnd:
       case ItemKind::kCatalogue:
       case ItemKind::kDamage: {
+        // An end-of-volume marker fills the volume's last 2 bytes; kVolumeEnd stands at its end.
+        Check(item.kind != ItemKind::kEndOfVolume || item.offset + kMarkerSize == size);
+        Check(item.kind != ItemKind::kVolumeEnd || item.offset == size);
         VolumeItem again;
         ReadItem(reader, &again, buffer);
         Check(again.kind == item.kind && again.offset == item.offset &&

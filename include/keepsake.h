@@ -47,7 +47,9 @@ inline constexpr int16_t kAnswerNo = 7;
 // at FileListIndex.
 enum class Concerns : uint8_t { Nothing, Volume, File, VolumeAndFile, ListEntry };
 
-// X(number, name, box type, what it concerns): the errors, ErrIndex 1 to 34.
+// X(number, name, box type, what it concerns): the errors, ErrIndex 1 to 35. 35: a file
+// gave other than its looked-up size, so the backup ended without a complete set; it
+// concerns the first such file.
 #define KEEPSAKE_ERRORS(X)                                       \
   X(1, CreateBackupFile, kBoxPlain, Concerns::Volume)            \
   X(2, OpenBackupFile, kBoxPlain, Concerns::Volume)              \
@@ -82,7 +84,8 @@ enum class Concerns : uint8_t { Nothing, Volume, File, VolumeAndFile, ListEntry 
   X(31, OlderVersion, kBoxPlain, Concerns::Volume)               \
   X(32, NewerVersion, kBoxPlain, Concerns::Volume)               \
   X(33, ChecksumError, kBoxPlain, Concerns::VolumeAndFile)       \
-  X(34, InitFileList, kBoxPlain, Concerns::ListEntry)
+  X(34, InitFileList, kBoxPlain, Concerns::ListEntry)           \
+  X(35, FileChanged, kBoxPlain, Concerns::ListEntry)
 
 #define KEEPSAKE_ERROR_CONSTANT(number, name, box, concerns) \
   inline constexpr uint16_t kError##name = number;
@@ -90,7 +93,7 @@ KEEPSAKE_ERRORS(KEEPSAKE_ERROR_CONSTANT)
 #undef KEEPSAKE_ERROR_CONSTANT
 
 inline constexpr uint16_t kFirstError = 1;
-inline constexpr uint16_t kLastError = 34;
+inline constexpr uint16_t kLastError = 35;
 
 // The disk prompts: 101 asks for disk DiskNumber ("%u"), 102 for the set's last disk.
 inline constexpr uint16_t kPromptNextDisk = 101;

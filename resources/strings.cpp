@@ -52,6 +52,8 @@ const platform::StringResource kStringTable[] = {
          "Backup wurde mit neuerer Version von KEEPSAKE erstellt"),
     TEXT(33, "Checksum-error detected", "Prüfsummen-Fehler aufgetreten"),
     TEXT(34, "Can't init filelist", "Dateiliste kann nicht initialisiert werden"),
+    TEXT(35, "A file changed while it was backed up; the set is incomplete",
+         "Eine Datei hat sich während des Backups geändert; der Backup-Satz ist unvollständig"),
     TEXT(101, "Please insert disk %u", "Bitte Diskette %u einlegen"),
     TEXT(102, "Please insert the last disk of the backup-set",
          "Bitte letzte Diskette des Backup-Satzes einlegen"),

@@ -90,7 +90,8 @@ int ExtractFileData(host::ControlHandle control, RestoreRun* run) {
       case ItemKind::kBlock:
         if (!RestoreBlock(control, item.length)) return 0;
         break;
-      default:  // a length word cut off or out of bounds, a block cut off: nothing decoded
+      default:  // a length word cut off or out of bounds, a block cut off, bytes behind an
+                // end-of-volume marker: nothing more decoded
         return ReportFailure(control, kErrorReadBackupFile);
     }
   }

@@ -37,7 +37,7 @@ inline constexpr char kResourceLoadError[] =
 inline constexpr int kStringBufferSize = 100;  // a loaded string
 inline constexpr int kMessageTextSize = 200;   // a finished text and its terminator
 
-// Reports message (1 to 34) with dosError (0 when none) and boxType (0 plain, 3 Yes/No/
+// Reports message (1 to 35) with dosError (0 when none) and boxType (0 plain, 3 Yes/No/
 // Cancel, 4 Yes/No), and returns the answer:
 // - DefaultEvents non-zero: a message box with no owner, caption "KEEPSAKE", style
 //   boxType; the button that closed it.

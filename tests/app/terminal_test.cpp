@@ -398,9 +398,12 @@ TEST(Terminal, AChangedFileIsNamedAndTheBackupMayRunAgain) {
     ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();
     c.change(t / "data.bin");
     backup.Type("\n");
+    if (c.again) {
+      ASSERT_TRUE(backup.WaitFor("error: A file changed while it was backed up; the set is incomplete: file data.bin"))
+          << backup.Output();
+    }
     ASSERT_TRUE(backup.WaitFor(c.said)) << backup.Output();
     if (c.again) {
-      ASSERT_TRUE(backup.WaitFor("the backup set is incomplete")) << backup.Output();
       ASSERT_TRUE(backup.WaitFor("run the backup again now, over the disks of the incomplete set? [y/n]")) << backup.Output();
       backup.Type("y\n");
       ASSERT_TRUE(backup.WaitFor("Please insert disk 1")) << backup.Output();

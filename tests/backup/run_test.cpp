@@ -416,14 +416,20 @@ struct ResizeCase {
 
 class ChangedFile : public FloppyBackup, public ::testing::WithParamInterface<ResizeCase> {};
 
-TEST_P(ChangedFile, SizeChangedAfterLookupLeavesTheSetIncompleteWithoutAMessage) {
+TEST_P(ChangedFile, SizeChangedAfterLookupLeavesTheSetIncompleteAndSaysSo) {
   Prepare({{"GROWS.TXT", rig::Bytes(1000, 1)}});
   rig.On("GetNextDisk", [&](host::EventArgs&, int) {
     rig.WriteFile("C:\\GROWS.TXT", GetParam().after);
     rig.Insert(1);
   });
   EXPECT_EQ(Backup(), 0);
-  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(Errors(), std::vector<int>{35});
+  const rig::EventRecord* error = rig.Last("ErrorQuery");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->String("ErrMsg"), "A file changed while it was backed up; the set is incomplete");
+  EXPECT_EQ(error->Integer("DosError"), 0);
+  EXPECT_EQ(error->Integer("MsgBoxChoice"), 0);
+  EXPECT_EQ(rig.EventNames().back(), "ErrorQuery");
   EXPECT_EQ(+VolumeOn(1).header.CatalogueOffset, 0);
   EXPECT_EQ(rig.Number("BackupRead"), static_cast<int32_t>(GetParam().after.size()));
   ExpectNothingOpen();
@@ -436,14 +442,18 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChangedFile,
 
 // The first file grows by exactly the size of the file behind it, so the bytes read reach
 // BackupSize at its end: the set is still not complete, and the later file is written.
+// Error 35 comes once, after the last file, and names the first one, which changed.
 TEST_F(FloppyBackup, AFileGrownByTheLaterFilesSizeLeavesTheSetIncomplete) {
   Prepare({{"GROWS.TXT", rig::Bytes(1000, 1)}, {"LATER.TXT", rig::Bytes(500, 2)}});
   rig.On("GetNextDisk", [&](host::EventArgs&, int) {
     rig.WriteFile("C:\\GROWS.TXT", rig::Bytes(1500, 1));
     rig.Insert(1);
   });
+  int32_t named = -1;
+  rig.On("ErrorQuery", [&](host::EventArgs&, int) { named = rig.Number("FileListIndex"); });
   EXPECT_EQ(Backup(), 0);
-  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(Errors(), std::vector<int>{35});
+  EXPECT_EQ(named, 0);
   Volume volume = VolumeOn(1);
   EXPECT_EQ(+volume.header.CatalogueOffset, 0);
   ASSERT_EQ(volume.pieces.size(), 2u);

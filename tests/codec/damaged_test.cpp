@@ -46,7 +46,8 @@ TEST(DamagedBlocks, HandMadePayloads) {
       {"control word alone", {0x00, 0x80}, {}},
       {"control word of literals, no bytes", {0x00, 0x00}, {}},
       {"one literal", {0x00, 0x00, 'a'}, Text("a")},
-      {"a coded item announced, none behind", {0x00, 0x40, 'a'}, {}},
+      {"a coded item announced where the payload ends", {0x00, 0x40, 'a'}, Text("a")},
+      {"every unused bit of the last control word 1", {0xFF, 0x7F, 'a'}, Text("a")},
       {"a control word behind a whole group, no item behind it",
        Bytes({0x00, 0x00}) + Text("abcdefghijklmnop") + Bytes({0x00, 0x00}), {}},
       {"short run without value", {0x00, 0x80, 0x00}, {}},
@@ -115,6 +116,62 @@ TEST(DamagedBlocks, ChangedChecksumBytes) {
       Decode(bad, length, &n);
       EXPECT_EQ(n, 0) << "byte " << k - size;
     }
+  }
+}
+
+// Where a compressed payload's last group begins (its control word) and how many items
+// it holds.
+struct LastGroup {
+  size_t control;
+  int items;
+};
+
+LastGroup FindLastGroup(const Bytes& payload) {
+  LastGroup last{0, 0};
+  size_t at = 0;
+  while (at < payload.size()) {
+    last = {at, 0};
+    const uint16_t word = static_cast<uint16_t>(payload[at] | payload[at + 1] << 8);
+    at += 2;
+    for (int bit = 15; bit >= 0 && at < payload.size(); --bit, ++last.items) {
+      const int kind = payload[at] >> 4;
+      at += (word >> bit & 1) == 0 ? 1 : kind == 1 || kind == 2 ? 3 : 2;
+    }
+  }
+  return last;
+}
+
+// The bits of the last control word behind the payload's end belong to no item: set to 1
+// they change nothing. Bytes behind them do: a control word with no item behind it, or an
+// item that those bits announce and the payload cuts off, is damage.
+TEST(DamagedBlocks, UnusedBitsOfTheLastControlWord) {
+  const Bytes blocks[] = {Bytes(25, 'a'), Repeat(Text("abc"), 7), Bytes(16384, 0), MixedBlock(),
+                          Text("abcdefghijklmnopqrstuvwxyzABCDEF")};
+  for (const Bytes& block : blocks) {
+    SCOPED_TRACE(block.size());
+    Coder coder;
+    int16_t length = 0;
+    const Bytes coded = coder.Compress(block, &length);
+    ASSERT_GT(length, 0);
+    Bytes payload(coded.begin(), coded.begin() + length);
+    const Bytes checksum(coded.end() - 4, coded.end());
+    auto decode = [&](const Bytes& p, uint16_t* n) {
+      return Decode(p + checksum, static_cast<int16_t>(p.size()), n);
+    };
+    const LastGroup last = FindLastGroup(payload);
+    uint16_t n = 99;
+    if (last.items == 16) {
+      EXPECT_EQ(decode(payload + Bytes{0x00, 0x00}, &n), Bytes());
+      EXPECT_EQ(n, 0) << "a control word with no item behind it";
+      continue;
+    }
+    const uint16_t unused = static_cast<uint16_t>((1u << (16 - last.items)) - 1);
+    payload[last.control] |= static_cast<uint8_t>(unused);
+    payload[last.control + 1] |= static_cast<uint8_t>(unused >> 8);
+    EXPECT_EQ(decode(payload, &n), block);
+    EXPECT_EQ(n, block.size());
+    decode(payload + Bytes{0x30}, &n);
+    EXPECT_EQ(n, 0) << "a short match announced by the next bit, its distance cut off";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "keepsake.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
@@ -28,8 +29,8 @@ class ResourcesTest : public ::testing::Test {
 TEST_F(ResourcesTest, EveryTextInBothLanguagesAndNothingElse) {
   char text[100];
   for (uint16_t n = 0; n <= 2200; ++n) {
-    const bool present = (n >= 1 && n <= 34) || n == 101 || n == 102;
-    const bool german = n > 1000 && (n <= 1034 || n == 1101 || n == 1102);
+    const bool present = (n >= 1 && n <= kLastError) || n == 101 || n == 102;
+    const bool german = n > 1000 && (n <= 1000 + kLastError || n == 1101 || n == 1102);
     EXPECT_EQ(platform::LoadString(module_, n, text, sizeof text) > 0, present || german) << n;
   }
   ASSERT_GT(platform::LoadString(module_, 1033, text, sizeof text), 0);

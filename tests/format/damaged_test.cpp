@@ -95,9 +95,6 @@ TEST(DamagedVolume, EachDamageNamedWithItsOffset) {
        {H::kSound, D::kBlockCut, 294, D::kCatalogueOutside, 486}},
       {"checksum cut", [](Bytes* b) { b->resize(315); },
        {H::kSound, D::kBlockCut, 294, D::kCatalogueOutside, 486}},
-      {"unfinished set cut behind its last file",
-       [](Bytes* b) { b->resize(486); Put<int32_t>(b, 30, 0); },
-       {H::kSound, D::kRecordCut, 486}},
       {"catalogue beyond the end", [](Bytes* b) { Put<int32_t>(b, 30, 800); },
        {H::kSound, D::kContinuation, 486, D::kCatalogueOutside, 800}},
       {"catalogue inside the header", [](Bytes* b) { Put<int32_t>(b, 30, 100); },
@@ -129,6 +126,65 @@ TEST(DamagedVolume, EachDamageNamedWithItsOffset) {
   }
 }
 
+// Where the worked volume's items end: an end-of-volume marker only as its last word, the
+// volume itself right behind an end-of-file marker when the header names no catalogue
+// (the last data volume of a set whose catalogue went onto a disk of its own).
+TEST(DamagedVolume, TheItemsEndAtTheVolumesEnd) {
+  struct Case {
+    std::string name;
+    std::function<void(Bytes*)> change;  // the catalogue's offset is always made 0
+    ItemKind kind;
+    VolumeDamage damage;
+    uint32_t at;
+  };
+  auto cutAt = [](size_t size) { return [size](Bytes* b) { b->resize(size, 0); }; };
+  auto volumeEndAt484 = [](size_t size) {
+    return [size](Bytes* b) {
+      Put<int16_t>(b, 484, kEndOfVolumeMarker);
+      b->resize(size, 0);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"nothing behind the last end-of-file marker", cutAt(486), ItemKind::kVolumeEnd,
+       VolumeDamage::kNone, 486},
+      {"1 byte behind it", cutAt(487), ItemKind::kDamage, VolumeDamage::kRecordCut, 486},
+      {"153 bytes behind it", cutAt(486 + 153), ItemKind::kDamage, VolumeDamage::kRecordCut, 486},
+      {"the header alone", cutAt(140), ItemKind::kDamage, VolumeDamage::kRecordCut, 140},
+      {"an end-of-volume marker as the last word", volumeEndAt484(486), ItemKind::kEndOfVolume,
+       VolumeDamage::kNone, 484},
+      {"1 byte behind an end-of-volume marker", volumeEndAt484(487), ItemKind::kDamage,
+       VolumeDamage::kBytesBehindEnd, 484},
+      {"the catalogue behind an end-of-volume marker", volumeEndAt484(790), ItemKind::kDamage,
+       VolumeDamage::kBytesBehindEnd, 484},
+  };
+  std::vector<FileEntry> list;
+  const Bytes sound = WorkedVolume(&list);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes volume = sound;
+    Put<int32_t>(&volume, 30, 0);
+    c.change(&volume);
+    MemoryVolume memory{volume.data(), static_cast<uint32_t>(volume.size()),
+                        static_cast<uint32_t>(volume.size()), 0};
+    VolumeReader reader;
+    VolumeHeader header;
+    ASSERT_EQ(ReadVolumeHeader(&reader, MemorySource(&memory), &header), HeaderVerdict::kSound);
+    Bytes buffer(kLargestRead);
+    VolumeItem item{};
+    do {
+      ReadItem(&reader, &item, buffer.data());
+    } while (item.kind == ItemKind::kFileRecord || item.kind == ItemKind::kBlock ||
+             item.kind == ItemKind::kEndOfFile);
+    EXPECT_EQ(item.kind, c.kind);
+    EXPECT_EQ(item.damage, c.damage);
+    EXPECT_EQ(item.offset, c.at);
+    VolumeItem again{};
+    ReadItem(&reader, &again, buffer.data());
+    EXPECT_EQ(again.kind, item.kind);
+    EXPECT_EQ(again.offset, item.offset);
+  }
+}
+
 // An empty entry without a piece is sound: empty files behind the set's last data get none.
 TEST(DamagedVolume, EmptyEntryWithoutPieceIsSound) {
   std::vector<FileEntry> list = {Entry("A.TXT", 3), Entry("EMPTY.TXT", 0)};
@@ -140,7 +196,8 @@ TEST(DamagedVolume, EmptyEntryWithoutPieceIsSound) {
 }
 
 // Every cut of the worked volume short of its end is found: in the header, in the data at
-// or before the cut, and in the catalogue, which no longer fits.
+// or before the cut (also right behind an end-of-file marker, as the header names a
+// catalogue further on), and in the catalogue, which no longer fits.
 TEST(DamagedVolume, EveryCutIsFound) {
   std::vector<FileEntry> list;
   const Bytes sound = WorkedVolume(&list);

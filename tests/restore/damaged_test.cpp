@@ -1,6 +1,9 @@
-// Damaged volumes, each a committed fixture made from a real set: every one ends the run
-// with its error and leaves no file that looks restored but is not whole.
+// Damaged volumes, each a committed fixture made from a real set or a set that the control
+// writes in the test: every one ends the run with its error and leaves no file that looks
+// restored but is not whole.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "tests/restore/restore_sets.h"
 
@@ -114,6 +117,57 @@ TEST(DamagedVolume, CatalogueEntryWithoutDiskIsListedButNeverChosen) {
       EXPECT_EQ(Prompts(rig), (std::vector<int>{0, 1, 2}));
       EXPECT_FALSE(rig.Exists(FixtureFiles()[0].path));
       ExpectRestored(rig, FixtureFiles()[1]);
+    }
+    ExpectNothingLeft(rig);
+  }
+}
+
+// A volume ends at its end-of-volume marker. Behind the first of B.BIN's two blocks on
+// disk 1 stand a copy of that block and a second marker: a reader that took the inserted
+// marker for the volume's end would pass over the second block and restore the copy in its
+// place, every checksum passing and the file of its size, its bytes wrong from byte 16385
+// on. Both restores refuse the volume there with error 3.
+TEST(DamagedVolume, BytesBehindAnEndOfVolumeMarkerAreDamage) {
+  for (int action : {2, 3}) {
+    SCOPED_TRACE("Action " + std::to_string(action));
+    rig::Options options;
+    options.disks = 0;
+    rig::Rig rig(options);
+    // Disk 1 takes A.TXT and two of B.BIN's three blocks before it fills up.
+    rig.AddDisk(platform::DiskOfSize(rig.Root() + "/disk1", 57344));
+    rig.AddDisk(platform::DiskOfSize(rig.Root() + "/disk2", 200000));
+    const std::vector<SourceFile> files = {Source("A.TXT", 600, rig::Content::Text, 71),
+                                           Source("B.BIN", 40000, rig::Content::Random, 72)};
+    const std::vector<int32_t> sizes = BackUp(rig, files);
+    ASSERT_EQ(rig.LastUsedDisk(), 2);
+
+    rig::Tree disk1 = rig::Rig::ReadTree(rig.DiskFolder(1));
+    std::string& volume = disk1["SET.001"];
+    std::vector<size_t> blocks;  // where B.BIN's blocks on disk 1 begin, then the marker
+    for (size_t at = 140 + static_cast<size_t>(sizes[0]) + 154;; ) {
+      blocks.push_back(at);
+      int16_t length = 0;
+      std::memcpy(&length, volume.data() + at, 2);
+      if (length == 0x7FFF) break;
+      at += 6 + static_cast<size_t>(length < 0 ? -length : length);
+    }
+    ASSERT_EQ(blocks.size(), 3u) << "two blocks and the end-of-volume marker";
+    ASSERT_EQ(blocks.back() + 2, volume.size());
+    const std::string copy = volume.substr(blocks[0], blocks[1] - blocks[0]);
+    volume.insert(blocks[1], copy + std::string("\xFF\x7F", 2));
+    rig::Rig::WriteTree(rig.DiskFolder(1), disk1);
+
+    rig.MakeFolder("C:\\SRC");
+    rig.Set("BackupStartPath", "A:\\SET.DAT");
+    rig.InsertOnPrompts();
+    EXPECT_EQ(rig.Action(action), 0);
+    EXPECT_EQ(Errors(rig), std::vector<int>{3});
+    EXPECT_EQ(rig.Number("Result"), 0);
+    ExpectRestored(rig, files[0]);
+    if (rig.Exists(files[1].path)) {
+      uint16_t date = 0, time = 0;
+      ASSERT_TRUE(DosStamp(files[1].path, &date, &time));
+      EXPECT_FALSE(date == files[1].date && time == files[1].time) << "B.BIN looks restored";
     }
     ExpectNothingLeft(rig);
   }
