@@ -145,11 +145,14 @@ struct Piece {
   bool cut;  // damage ended it
 };
 
-enum class Walk { Whole, Differs, Damaged, DiskAbsent, DiskForeign, Undecodable };
+// Short: an end-of-file marker where the entry says the pieces go on (a length word
+// damaged into 0 looks like one).
+enum class Walk { Whole, Differs, Short, Damaged, DiskAbsent, DiskForeign, Undecodable };
 
 struct FileWalk {
   Walk outcome = Walk::Whole;
   int disk = 0;  // where the walk stopped
+  uint32_t offset = 0;  // Short: where its marker stands
   std::string fields;  // Differs: the fields
   std::vector<Piece> pieces;
 };
@@ -205,10 +208,14 @@ FileWalk Follow(Volumes& volumes, const FileEntry& entry, const BlockSink& sink)
           if (sink && !sink(buffer.get(), item.length)) return broken(item.offset, Walk::Undecodable);
           break;
         case ItemKind::kEndOfFile:
+          compressed += kMarkerSize;
+          if (compressed < static_cast<uint32_t>(entry.CompressedSize) && walk.outcome == Walk::Whole) {
+            walk.offset = item.offset;
+            return broken(item.offset, Walk::Short);
+          }
           piece.end = item.offset + kMarkerSize;
           piece.cut = false;
           walk.pieces.push_back(piece);
-          compressed += kMarkerSize;
           if (walk.outcome == Walk::Whole && compressed != static_cast<uint32_t>(entry.CompressedSize)) {
             walk.outcome = Walk::Differs;
             walk.fields = "compressed size";
@@ -348,6 +355,8 @@ class SetCheck {
     FileWalk walk = Follow(volumes_, entry, nullptr);
     for (const Piece& piece : walk.pieces) pieces_[piece.disk].push_back(piece);
     if (walk.outcome == Walk::Differs) File(index, "catalogue", Fill(Msg::EntryDiffers, {walk.fields}));
+    if (walk.outcome == Walk::Short)
+      File(index, "damaged", Fill(Msg::VolumeDamaged, {OnDisk(disks_, walk.disk), std::to_string(walk.offset)}));
   }
 
   // Bytes of a volume that no file's piece takes, beside the pieces that damage cut short.
@@ -432,7 +441,7 @@ StoredBytes ReadStoredFile(const Disks& disks, const std::string& name, const Se
     return true;
   };
   FileWalk walk = Follow(volumes, facts.entries[index], sink);
-  stored.whole = written && (walk.outcome == Walk::Whole || walk.outcome == Walk::Differs);
+  stored.whole = written && walk.outcome == Walk::Whole;
   return stored;
 }
 
