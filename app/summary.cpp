@@ -9,27 +9,6 @@
 #include "app/text_escape.h"
 
 namespace app {
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (size_t at = 0; at < text.size(); ++at) {
-    unsigned char c = static_cast<unsigned char>(text[at]);
-    size_t length = c >= 0x80 ? Utf8Length(text, at) : 1;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || length == 0) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out.append(text, at, length);
-      at += length - 1;
-    }
-  }
-  return out + "\"";
-}
-
 namespace {
 
 std::string JsonProblems(const std::vector<FileProblem>& problems) {

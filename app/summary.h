@@ -3,7 +3,8 @@
 // - With --json, one JSON object on standard output at the end, whatever the outcome:
 //   {"command", "status", "dryRun", "files", "bytes", "disks", "written" (backup), "to"
 //   (restore), "skipped" and "failed" as [{"path", "reason", "message"}], "errors" (every
-//   error the run said, as said)}. Paths and texts are JSON strings (JsonString).
+//   error the run said, as said)}. Paths and texts are JSON strings (JsonString of
+//   text_escape.h).
 // - On a terminal (standard error), unless --quiet: the time the run took and its speed.
 // - With -v: each file's stored path as it is stored, restored or verified, on standard
 //   output (standard error with --json, which standard output carries).
@@ -38,10 +39,6 @@ struct Summary {
 };
 
 void PrintJsonSummary(const Summary& summary);
-
-// A JSON string of text. Stored names are bytes of the disk's code page, not always UTF-8:
-// a byte that starts no well-formed UTF-8 sequence is given as the character of that number.
-std::string JsonString(const std::string& text);
 
 // Measures a run from its construction.
 class RunClock {

@@ -5,10 +5,21 @@
 namespace app {
 namespace {
 
-std::string Hex(unsigned char c) {
+std::string Escaped(const char* format, unsigned c) {
   char escaped[8];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+  std::snprintf(escaped, sizeof escaped, format, c);
   return escaped;
+}
+
+// The bytes of the character at text[at] that neither a terminal nor JSON takes raw: a C0
+// control or DEL (1), a C1 control (2, its UTF-8 pair), a byte that starts no well-formed
+// sequence (1); 0 for a character that may stand as it is (its length in *length).
+size_t ControlAt(const std::string& text, size_t at, size_t* length) {
+  unsigned char c = static_cast<unsigned char>(text[at]);
+  *length = c >= 0x80 ? Utf8Length(text, at) : 1;
+  if (c < 0x20 || c == 0x7F || *length == 0) return 1;
+  if (*length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) return 2;
+  return 0;
 }
 
 }  // namespace
@@ -28,19 +39,35 @@ size_t Utf8Length(const std::string& text, size_t at) {
 
 std::string Printable(const std::string& text) {
   std::string out;
-  for (size_t at = 0; at < text.size(); ++at) {
-    unsigned char c = static_cast<unsigned char>(text[at]);
-    size_t length = c >= 0x80 ? Utf8Length(text, at) : 1;
-    bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
-    if (c < 0x20 || c == 0x7F || length == 0 || c1) {
-      for (size_t i = 0; i < (c1 ? 2 : 1); ++i) out += Hex(static_cast<unsigned char>(text[at + i]));
-      at += c1 ? 1 : 0;
-    } else {
+  for (size_t at = 0, length = 0; at < text.size(); at += length) {
+    size_t control = ControlAt(text, at, &length);
+    if (control == 0) {
       out.append(text, at, length);
-      at += length - 1;
+      continue;
     }
+    for (size_t i = 0; i < control; ++i) out += Escaped("\\x%02X", static_cast<unsigned char>(text[at + i]));
+    length = control;
   }
   return out;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (size_t at = 0, length = 0; at < text.size(); at += length) {
+    size_t control = ControlAt(text, at, &length);
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    if (control != 0) {
+      // A C1 control is the code point of its second byte, U+0080..U+009F.
+      out += Escaped("\\u%04x", control == 2 ? static_cast<unsigned char>(text[at + 1]) : c);
+      length = control;
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else {
+      out.append(text, at, length);
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace app
