@@ -67,15 +67,10 @@ class RestoreRun {
     name_ = name;
     facts_ = CheckSet(disks_, name);
     session_.holdChecksumError = facts_.catalogue;
+    SayProblems(facts_.lines);
     // A disk's own problems concern a restore of everything; a chosen file that meets
     // one fails by it.
-    for (const std::vector<FileProblem>* lines : {&facts_.lines, &facts_.diskLines}) {
-      if (lines == &facts_.diskLines && !patterns_.Empty()) break;
-      for (const FileProblem& line : *lines) {
-        SayError(line.message);
-        failed_.push_back(line);
-      }
-    }
+    if (patterns_.Empty()) SayProblems(facts_.diskLines);
     int16_t action = keepsake::kActionRestoreSelected;
     if (facts_.read && !facts_.catalogue) {
       action = keepsake::kActionRestoreAll;
@@ -434,6 +429,14 @@ class RestoreRun {
         overwriteAll_ = true;
         return Answer::Yes;
       }
+    }
+  }
+
+  // Problems of the set or of a disk, said and counted as failed.
+  void SayProblems(const std::vector<FileProblem>& problems) {
+    for (const FileProblem& problem : problems) {
+      SayError(problem.message);
+      failed_.push_back(problem);
     }
   }
 

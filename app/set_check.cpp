@@ -108,6 +108,8 @@ class Volumes {
   // True when the volume open is sound but names another SessionId than the set's.
   bool OtherSession() const { return state_ == DiskState::Foreign && sound_ && header_.SessionId != identity_.SessionId; }
   const VolumeHeader& Header() const { return header_; }
+  // Room for any item's payload, shared by every reading of these volumes.
+  uint8_t* Buffer() { return buffer_.get(); }
   uint32_t Size() const { return reader_.source.size(reader_.source.context); }
 
  private:
@@ -134,6 +136,7 @@ class Volumes {
   std::unique_ptr<VolumeFile> file_;
   VolumeReader reader_{};
   VolumeHeader header_{};
+  std::unique_ptr<uint8_t[]> buffer_{new uint8_t[kLargestRead]};
 };
 
 // The bytes of one volume that a piece of a file takes: its record to its marker, or to
@@ -163,7 +166,7 @@ using BlockSink = std::function<bool(const uint8_t* buffer, int16_t length)>;
 // as a restore of that file reads them; each block goes to sink when one is given.
 FileWalk Follow(Volumes& volumes, const FileEntry& entry, const BlockSink& sink) {
   FileWalk walk;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLargestRead]);
+  uint8_t* buffer = volumes.Buffer();
   FileEntry first{};
   uint32_t compressed = 0;
   for (int disk = entry.FirstRecordDisk;; ++disk) {
@@ -188,7 +191,7 @@ FileWalk Follow(Volumes& volumes, const FileEntry& entry, const BlockSink& sink)
       return walk;
     }
     VolumeItem item;
-    ReadItem(reader, &item, buffer.get());
+    ReadItem(reader, &item, buffer);
     if (item.kind != ItemKind::kFileRecord ||
         item.record.Continuation != (begins ? kPieceBegins : kPieceContinues))
       return broken(item.offset, Walk::Damaged);
@@ -201,11 +204,11 @@ FileWalk Follow(Volumes& volumes, const FileEntry& entry, const BlockSink& sink)
     }
     compressed += kFileRecordSize;
     for (bool volumeEnds = false; !volumeEnds;) {
-      ReadItem(reader, &item, buffer.get());
+      ReadItem(reader, &item, buffer);
       switch (item.kind) {
         case ItemKind::kBlock:
           compressed += DataBlockSize(item.length);
-          if (sink && !sink(buffer.get(), item.length)) return broken(item.offset, Walk::Undecodable);
+          if (sink && !sink(buffer, item.length)) return broken(item.offset, Walk::Undecodable);
           break;
         case ItemKind::kEndOfFile:
           compressed += kMarkerSize;
@@ -310,11 +313,11 @@ class SetCheck {
   // True when the catalogue at offset begins right behind the end-of-file marker of the last
   // piece of its volume, or is the volume's whole content. Damage before it leaves the
   // marker in front of it to tell.
-  static bool Placed(VolumeReader* reader, int32_t offset) {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLargestRead]);
+  bool Placed(VolumeReader* reader, int32_t offset) {
+    uint8_t* buffer = volumes_.Buffer();
     for (;;) {
       VolumeItem item;
-      ReadItem(reader, &item, buffer.get());
+      ReadItem(reader, &item, buffer);
       if (item.kind == ItemKind::kCatalogue) return true;
       if (item.offset > static_cast<uint32_t>(offset)) return false;
       if (item.kind == ItemKind::kEndOfVolume) return false;
@@ -323,7 +326,7 @@ class SetCheck {
     VolumeItem item;
     if (SeekToLengthWord(reader, static_cast<uint32_t>(offset) - kLengthWordSize) != VolumeDamage::kNone)
       return false;
-    ReadItem(reader, &item, buffer.get());
+    ReadItem(reader, &item, buffer);
     return item.kind == ItemKind::kEndOfFile;
   }
 
@@ -382,15 +385,15 @@ class SetCheck {
   }
 
   // The piece at the start of a volume that continues a file, read to its marker.
-  static Piece Continuing(VolumeReader* reader, int disk) {
+  Piece Continuing(VolumeReader* reader, int disk) {
     Piece piece{disk, kFirstPieceOffset, kFirstPieceOffset, true};
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLargestRead]);
+    uint8_t* buffer = volumes_.Buffer();
     if (SeekToRecord(reader, kFirstPieceOffset) != VolumeDamage::kNone) return piece;
     VolumeItem item;
-    ReadItem(reader, &item, buffer.get());
+    ReadItem(reader, &item, buffer);
     if (item.kind != ItemKind::kFileRecord || item.record.Continuation != kPieceContinues) return piece;
     for (;;) {
-      ReadItem(reader, &item, buffer.get());
+      ReadItem(reader, &item, buffer);
       if (item.kind == ItemKind::kBlock) continue;
       bool marker = item.kind == ItemKind::kEndOfFile || item.kind == ItemKind::kEndOfVolume;
       piece.end = item.offset + (marker ? kMarkerSize : 0);
