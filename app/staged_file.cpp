@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/platform.h"
+
 namespace fs = std::filesystem;
 
 namespace app {
@@ -25,15 +27,7 @@ bool Present(const std::string& path) {
 }  // namespace
 
 timespec DosHostTime(uint16_t date, uint16_t time) {
-  std::tm parts{};
-  parts.tm_year = 80 + (date >> 9);
-  parts.tm_mon = ((date >> 5) & 0x0F) - 1;
-  parts.tm_mday = date & 0x1F;
-  parts.tm_hour = time >> 11;
-  parts.tm_min = (time >> 5) & 0x3F;
-  parts.tm_sec = (time & 0x1F) * 2;
-  parts.tm_isdst = -1;
-  return timespec{std::mktime(&parts), 0};
+  return timespec{static_cast<time_t>(platform::UnpackDosDateTime(date, time)), 0};
 }
 
 StagedFile::StagedFile(const std::string& host, const std::string& dosPath) : host_(host) {

@@ -25,9 +25,9 @@ static bool Accept(host::ControlHandle control) {
 }
 
 // The file named in the question is deleted only when the answer is Yes.
-static bool OfferOverwrite(host::ControlHandle control, uint16_t question, uint16_t boxType,
+static bool OfferOverwrite(host::ControlHandle control, uint16_t question,
                            const char* path) {
-  if (ReportError(control, 0, question, boxType) != platform::kIdYes) return false;
+  if (ReportError(control, 0, question) != platform::kIdYes) return false;
   uint16_t error = platform::DosDelete(path);
   if (error != 0) return ReportFailure(control, kErrorDeleteBackupFile, error);
   return Accept(control);
@@ -80,7 +80,7 @@ static bool AdmitRemovable(host::ControlHandle control, const char* drive) {
     Instance(control)->WrongDiskNumber = static_cast<int16_t>(header.VolumeNumber);
     return ReportFailure(control, kErrorDiskOfCurrentBackup);
   }
-  return OfferOverwrite(control, kErrorDiskOfOtherBackup, platform::kMbYesNoCancel, path);
+  return OfferOverwrite(control, kErrorDiskOfOtherBackup, path);
 }
 
 // Any other drive: only a file of the volume's own name matters.
@@ -88,7 +88,7 @@ static bool AdmitFixed(host::ControlHandle control) {
   char path[kJoinedPathSize];
   CopyStringText(Instance(control)->BackupPath, path, sizeof path);
   if (!platform::DosFileExists(path)) return Accept(control);
-  return OfferOverwrite(control, kErrorBackupFileExists, platform::kMbYesNo, path);
+  return OfferOverwrite(control, kErrorBackupFileExists, path);
 }
 
 bool AdmitDisk(host::ControlHandle control) {

@@ -15,27 +15,27 @@ namespace keepsake {
 // Runs action 1 to 4 with Action as the busy mark; a second run is refused while one is on.
 static int32_t DispatchAction(host::ControlHandle control, host::LongParam value) {
   int16_t action = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
-  if (action < 1 || action > 4) return host::kErrInvalidPropertyValue;
-  if (Instance(control)->Action != 0) return host::kErrIllegalFunctionCall;
+  if (action < kActionBackup || action > kActionReadCatalogue) return host::kErrInvalidPropertyValue;
+  if (Instance(control)->Action != kActionNone) return host::kErrIllegalFunctionCall;
   Instance(control)->Action = action;
   switch (action) {
-    case 1:
+    case kActionBackup:
       RunBackup(control);
       break;
-    case 2:
+    case kActionRestoreAll:
       RestoreAll(control);
       break;
     default:
       RestoreFromCatalogue(control);
       break;
   }
-  Instance(control)->Action = 0;
+  Instance(control)->Action = kActionNone;
   return 0;
 }
 
 static int32_t AddItem(host::ControlHandle control, host::WindowHandle window, uint16_t word,
                        host::LongParam value) {
-  if (Instance(control)->Action != 0) return host::kErrIllegalFunctionCall;
+  if (Instance(control)->Action != kActionNone) return host::kErrIllegalFunctionCall;
   auto* arguments = reinterpret_cast<host::ArgumentBlock*>(value);
   if (arguments->slots[0] != 2) {
     return host::HostDefaultProc(control, window, host::kMsgMethod, word, value);
@@ -84,7 +84,7 @@ extern "C" int32_t KEEPSAKECTLPROC(host::ControlHandle control, host::WindowHand
     case host::kMsgSetProperty:
       if (word == kPropAction) return DispatchAction(control, value);
       if (word == kPropFileListRestore) {
-        if (Instance(control)->Action != 3) return host::kErrIllegalFunctionCall;
+        if (Instance(control)->Action != kActionRestoreSelected) return host::kErrIllegalFunctionCall;
         return SetFileListRestore(control, word,
                                   reinterpret_cast<host::PropertyDataBlock*>(value));
       }
@@ -92,7 +92,7 @@ extern "C" int32_t KEEPSAKECTLPROC(host::ControlHandle control, host::WindowHand
     case host::kMsgMethod:
       if (word == host::kMethodAddItem) return AddItem(control, window, word, value);
       if (word == host::kMethodClear) {
-        if (Instance(control)->Action != 0) return host::kErrIllegalFunctionCall;
+        if (Instance(control)->Action != kActionNone) return host::kErrIllegalFunctionCall;
         ClearFileList(control);
         return 0;
       }

@@ -37,13 +37,14 @@ void PackDosDateTime(int64_t secondsSince1970, uint16_t* date, uint16_t* time) {
 }
 
 int64_t UnpackDosDateTime(uint16_t date, uint16_t time) {
+  DosStamp stamp = SplitDosStamp(date, time);
   tm local{};
-  local.tm_year = (date >> 9) + 80;
-  local.tm_mon = ((date >> 5) & 0x0F) - 1;
-  local.tm_mday = date & 0x1F;
-  local.tm_hour = time >> 11;
-  local.tm_min = (time >> 5) & 0x3F;
-  local.tm_sec = (time & 0x1F) * 2;
+  local.tm_year = stamp.year - 1900;
+  local.tm_mon = stamp.month - 1;
+  local.tm_mday = stamp.day;
+  local.tm_hour = stamp.hour;
+  local.tm_min = stamp.minute;
+  local.tm_sec = stamp.second;
   local.tm_isdst = -1;
   return static_cast<int64_t>(mktime(&local));
 }

@@ -143,6 +143,21 @@ struct DosTime {
 };
 void DosGetDate(DosDate* date);
 void DosGetTime(DosTime* time);
+
+// A packed DOS date and time as the file system stores them, in their parts: the date's
+// bits 0-4 are the day, 5-8 the month, 9-15 the years since 1980; the time's bits 0-4 are
+// two-second steps, 5-10 the minute, 11-15 the hour. Nothing is checked.
+struct DosStamp {
+  uint16_t year;
+  uint8_t month, day, hour, minute, second;
+};
+inline DosStamp SplitDosStamp(uint16_t date, uint16_t time) {
+  return {static_cast<uint16_t>((date >> 9) + 1980), static_cast<uint8_t>((date >> 5) & 0x0F),
+          static_cast<uint8_t>(date & 0x1F), static_cast<uint8_t>(time >> 11),
+          static_cast<uint8_t>((time >> 5) & 0x3F), static_cast<uint8_t>((time & 0x1F) * 2)};
+}
+// The seconds since 1 January 1970 of a packed DOS date and time in local time.
+int64_t UnpackDosDateTime(uint16_t date, uint16_t time);
 // The current time in seconds since 1 January 1970.
 uint32_t TimeSeconds();
 

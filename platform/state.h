@@ -243,7 +243,6 @@ uint16_t FreshHandle(uint16_t& next, const Map& used) {
 // Clock and DOS packed times (clock.cpp).
 int64_t NowMilliseconds();
 void PackDosDateTime(int64_t secondsSince1970, uint16_t* date, uint16_t* time);
-int64_t UnpackDosDateTime(uint16_t date, uint16_t time);
 
 // The bytes of bitmap resource id of instance (modules.cpp).
 bool FindBitmapResource(uint16_t instance, uint16_t id, const unsigned char** bytes, size_t* size);

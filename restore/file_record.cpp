@@ -47,7 +47,7 @@ static int ChooseWriteTarget(host::ControlHandle control, int16_t skip, const ch
   if (skip != 0) return 0;
   if (!platform::DosFileExists(path)) return 1;
   if (Instance(control)->QueryOverwrite == 0) return 1;
-  int16_t answer = ReportError(control, 0, kErrorFileExists, platform::kMbYesNoCancel);
+  int16_t answer = ReportError(control, 0, kErrorFileExists);
   if (answer == platform::kIdYes) return 1;
   if (answer == platform::kIdNo) return 0;
   return -1;
@@ -73,7 +73,7 @@ static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEnt
   ci->FileRead = kFileRecordSize;
   ci->BackupRead = Grown(ci->BackupRead, kFileRecordSize);
   ci->FileWritten = 0;
-  if (ci->Action == 2 && !ListFile(control, entry)) return 0;
+  if (ci->Action == kActionRestoreAll && !ListFile(control, entry)) return 0;
   ci = Instance(control);
   ci->EntryDate = entry.Date;
   ci->EntryTime = entry.Time;

@@ -61,8 +61,8 @@ static int Reject(host::ControlHandle control, uint16_t message, bool dataTaken)
 // The volume a run starts from: disk 1 of a full restore, or the last volume (the one
 // with a catalogue) while a restore from the catalogue looks for it.
 static bool IsStartingVolume(const ControlInstance* ci) {
-  if (ci->Action == 2) return ci->WrongDiskNumber == 1;
-  return (ci->Action == 3 || ci->Action == 4) && ci->DiskNumber == 0 &&
+  if (ci->Action == kActionRestoreAll) return ci->WrongDiskNumber == 1;
+  return (ci->Action == kActionRestoreSelected || ci->Action == kActionReadCatalogue) && ci->DiskNumber == 0 &&
          ci->Header.CatalogueOffset != 0;
 }
 
@@ -135,7 +135,7 @@ int OpenVolume(host::ControlHandle control, RestoreRun* run) {
   bool dataTaken = IsStartingVolume(ci);
   if (dataTaken) TakeSetData(control, run);
   uint16_t fault = HeaderFault(Instance(control), run);
-  if (fault != 0) return Reject(control, fault, dataTaken && Instance(control)->Action != 2);
+  if (fault != 0) return Reject(control, fault, dataTaken && Instance(control)->Action != kActionRestoreAll);
 
   if (!RaiseCheckUser(control)) return Reject(control, 0, false);
   ci = Instance(control);

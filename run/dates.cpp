@@ -5,17 +5,18 @@
 
 #include "keepsake.h"
 #include "run/instance.h"
+#include "platform/platform.h"
 
 namespace keepsake {
 
 DateParts UnpackDosDate(uint16_t date) {
-  return {static_cast<uint8_t>(date & 0x1F), static_cast<uint8_t>((date >> 5) & 0x0F),
-          static_cast<uint16_t>((date >> 9) + 1980)};
+  platform::DosStamp stamp = platform::SplitDosStamp(date, 0);
+  return {stamp.day, stamp.month, stamp.year};
 }
 
 TimeParts UnpackDosTime(uint16_t time) {
-  return {static_cast<uint8_t>(time >> 11), static_cast<uint8_t>((time >> 5) & 0x3F),
-          static_cast<uint8_t>((time & 0x1F) * 2)};
+  platform::DosStamp stamp = platform::SplitDosStamp(0, time);
+  return {stamp.hour, stamp.minute, stamp.second};
 }
 
 void FormatDate(host::ControlHandle control, const DateParts& date, char* text) {

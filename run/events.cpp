@@ -152,8 +152,8 @@ bool RaiseEditRestoreList(host::ControlHandle control) {
   return cancel == 0;
 }
 
-int16_t ReportError(host::ControlHandle control, uint16_t dosError, uint16_t message,
-                    uint16_t boxType) {
+int16_t ReportError(host::ControlHandle control, uint16_t dosError, uint16_t message) {
+  uint16_t boxType = ErrorInfo(message).box;
   char text[kMessageTextSize];
   BuildMessageText(control, message, text);
   if (Instance(control)->DefaultEvents != 0) {

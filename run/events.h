@@ -37,17 +37,16 @@ inline constexpr char kResourceLoadError[] =
 inline constexpr int kStringBufferSize = 100;  // a loaded string
 inline constexpr int kMessageTextSize = 200;   // a finished text and its terminator
 
-// Reports message (1 to 35) with dosError (0 when none) and boxType (0 plain, 3 Yes/No/
-// Cancel, 4 Yes/No), and returns the answer:
+// Reports message (1 to 35) with dosError (0 when none) in the message's own box type
+// (ErrorInfo: plain, Yes/No/Cancel or Yes/No), and returns the answer:
 // - DefaultEvents non-zero: a message box with no owner, caption "KEEPSAKE", style
-//   boxType; the button that closed it.
+//   the box type; the button that closed it.
 // - DefaultEvents 0: ErrorQuery with ErrIndex = message, ErrMsg = the text, DosError =
-//   dosError and MsgBoxChoice = boxType (slots last parameter first); MsgBoxChoice as the
-//   handler left it, so no handler gives boxType back. The counted string is freed after
+//   dosError and MsgBoxChoice = the box type (slots last parameter first); MsgBoxChoice as the
+//   handler left it, so no handler gives the box type back. The counted string is freed after
 //   the event. ErrIndex and DosError are copies: what a handler writes there is ignored.
 // Never fails.
-int16_t ReportError(host::ControlHandle control, uint16_t dosError, uint16_t message,
-                    uint16_t boxType);
+int16_t ReportError(host::ControlHandle control, uint16_t dosError, uint16_t message);
 
 // Asks for disk DiskNumber (kPromptNextDisk) or for the last disk (kPromptLastDisk), and
 // returns 1 to go on, 0 when cancelled:

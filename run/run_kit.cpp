@@ -36,7 +36,7 @@ void ResetRunFields(host::ControlHandle control) {
 bool ObtainRunBuffers(host::ControlHandle control) {
   if (AllocateCodecBuffers(&Instance(control)->Buffers)) return true;
   ReleaseCodecBuffers(&Instance(control)->Buffers);
-  ReportError(control, 0, kErrorNoBuffers, platform::kMbOk);
+  ReportError(control, 0, kErrorNoBuffers);
   return false;
 }
 
@@ -75,7 +75,7 @@ void EndRun(host::ControlHandle control, CloseFirst first) {
 }
 
 int ReportFailure(host::ControlHandle control, uint16_t message, uint16_t dosError) {
-  ReportError(control, dosError, message, platform::kMbOk);
+  ReportError(control, dosError, message);
   return 0;
 }
 

@@ -31,7 +31,7 @@ class EventsTest : public CoreTest {
   // The text that ReportError shows in a message box.
   std::string BoxText(uint16_t message) {
     Record()->DefaultEvents = 1;
-    ReportError(Handle(), 0, message, platform::kMbOk);
+    ReportError(Handle(), 0, message);
     Record()->DefaultEvents = 0;
     return boxes_.empty() ? "" : boxes_.back().text;
   }
@@ -72,7 +72,7 @@ TEST_F(EventsTest, ALanguageWithoutTextsGivesTheFallback) {
 TEST_F(EventsTest, MessageBoxShowsTheBoxTypeAndGivesItsAnswer) {
   Record()->DefaultEvents = 1;
   answer_ = platform::kIdYes;
-  EXPECT_EQ(ReportError(Handle(), 5, kErrorDiskOfOtherBackup, platform::kMbYesNoCancel),
+  EXPECT_EQ(ReportError(Handle(), 5, kErrorDiskOfOtherBackup),
             platform::kIdYes);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].type, platform::kMbYesNoCancel);
@@ -80,9 +80,9 @@ TEST_F(EventsTest, MessageBoxShowsTheBoxTypeAndGivesItsAnswer) {
 }
 
 TEST_F(EventsTest, WithoutAHandlerTheBoxTypeComesBack) {
-  EXPECT_EQ(ReportError(Handle(), 0, kErrorBackupFileExists, platform::kMbYesNo), 4);
-  EXPECT_EQ(ReportError(Handle(), 0, kErrorFileExists, platform::kMbYesNoCancel), 3);
-  EXPECT_EQ(ReportError(Handle(), 5, kErrorReadFile, platform::kMbOk), 0);
+  EXPECT_EQ(ReportError(Handle(), 0, kErrorBackupFileExists), 4);
+  EXPECT_EQ(ReportError(Handle(), 0, kErrorFileExists), 3);
+  EXPECT_EQ(ReportError(Handle(), 5, kErrorReadFile), 0);
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(LiveCountedStrings(), 0u);
   EXPECT_TRUE(faults_.empty());
@@ -100,9 +100,9 @@ TEST_F(EventsTest, ErrorQueryGetsCopiesAndItsChoiceIsTheAnswer) {
     e.SetString("ErrMsg", "replaced by the handler");
     e.SetInteger("MsgBoxChoice", platform::kIdYes);
   });
-  EXPECT_EQ(ReportError(Handle(), 0, kErrorFileExists, platform::kMbYesNoCancel),
+  EXPECT_EQ(ReportError(Handle(), 0, kErrorFileExists),
             platform::kIdYes);
-  EXPECT_EQ(ReportError(Handle(), 32, kErrorDiskOfOtherBackup, platform::kMbYesNoCancel),
+  EXPECT_EQ(ReportError(Handle(), 32, kErrorDiskOfOtherBackup),
             platform::kIdYes);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "24|C:\\BRIEF.DOC already exists. Should it be overwritten ?|0|3");
