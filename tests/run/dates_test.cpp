@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "run/dates.h"
-#include "tests/control/core_fixture.h"
+#include "tests/run/core_fixture.h"
 
 namespace keepsake {
 namespace {

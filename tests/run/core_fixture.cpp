@@ -1,5 +1,5 @@
 // core_fixture.cpp: the test model and the host it runs in.
-#include "tests/control/core_fixture.h"
+#include "tests/run/core_fixture.h"
 
 #include "control/model.h"
 #include "run/events.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "run/paths.h"
-#include "tests/control/core_fixture.h"
+#include "tests/run/core_fixture.h"
 
 namespace keepsake {
 namespace {

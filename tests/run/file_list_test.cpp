@@ -5,7 +5,7 @@
 
 #include "run/file_list.h"
 #include "platform/platform.h"
-#include "tests/control/core_fixture.h"
+#include "tests/run/core_fixture.h"
 
 namespace keepsake {
 namespace {

@@ -8,7 +8,7 @@
 #include "run/events.h"
 #include "run/paths.h"
 #include "platform/platform.h"
-#include "tests/control/core_fixture.h"
+#include "tests/run/core_fixture.h"
 
 namespace keepsake {
 namespace {
