@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "host/model.h"
+#include "host/library_model.h"
 #include "platform/resources.h"
 
 extern "C" {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "host/model.h"
+#include "host/library_model.h"
 #include "keepsake.h"
 
 namespace keepsake {

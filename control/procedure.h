@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "host/model.h"
+#include "host/library_model.h"
 
 extern "C" int32_t KEEPSAKECTLPROC(host::ControlHandle control, host::WindowHandle window,
                                    uint16_t message, uint16_t word, host::LongParam value);

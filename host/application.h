@@ -79,7 +79,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/model.h"
+#include "host/library_model.h"
 
 namespace platform {
 struct ModuleResources;

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "host/model.h"
+#include "host/library_model.h"
 
 namespace host {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/application.h"
-#include "host/model.h"
+#include "host/library_model.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/image_disk.h"
-#include "platform/paths.h"
+#include "platform/host_paths.h"
 #include "platform/space.h"
 
 namespace platform {

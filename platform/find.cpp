@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/image_disk.h"
-#include "platform/paths.h"
+#include "platform/host_paths.h"
 
 namespace platform {
 

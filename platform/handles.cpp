@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/image_disk.h"
-#include "platform/paths.h"
+#include "platform/host_paths.h"
 #include "platform/space.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/host_paths.h"
 
 namespace platform {
 

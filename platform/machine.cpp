@@ -2,7 +2,7 @@
 #include <cctype>
 
 #include "platform/image_disk.h"
-#include "platform/paths.h"
+#include "platform/host_paths.h"
 #include "platform/state.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/image_disk.h"
-#include "platform/paths.h"
+#include "platform/host_paths.h"
 
 namespace platform {
 

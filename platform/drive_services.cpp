@@ -1,7 +1,7 @@
-// drives.cpp: drive types, the current drive, free space in DOS's 16-bit figures.
+// drive_services.cpp: drive types, the current drive, free space in DOS's 16-bit figures.
 #include <algorithm>
 
-#include "platform/paths.h"
+#include "platform/host_paths.h"
 #include "platform/space.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-// model.h: the records by which a control library describes its controls to the host,
+// library_model.h: the records by which a control library describes its controls to the host,
 // and the entries that the host calls in the library.
 //
 // A library exports, by these names (extern "C"):

@@ -1,4 +1,4 @@
-// catalogue.cpp: every file's entry at the end of the last volume, and the header pointing
+// catalogue_write.cpp: every file's entry at the end of the last volume, and the header pointing
 // at it.
 #include <cstddef>
 

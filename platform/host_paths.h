@@ -1,4 +1,4 @@
-// paths.h: DOS paths to host paths, inside the folder of their drive.
+// host_paths.h: DOS paths to host paths, inside the folder of their drive.
 //
 // A drive's root folder is resolved once and kept open (Medium::rootFd); a path is walked
 // from it one component at a time with openat and O_NOFOLLOW, so that no component is ever

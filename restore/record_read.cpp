@@ -1,4 +1,4 @@
-// file_record.cpp: ReadFileRecord, the record that opens each piece of a file, and the
+// record_read.cpp: ReadFileRecord, the record that opens each piece of a file, and the
 // target that the first piece's record prepares.
 #include "format/file_record.h"
 #include "format/volume_reader.h"
