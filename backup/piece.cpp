@@ -36,7 +36,7 @@ bool WriteFileRecord(host::ControlHandle control, BackupRun* run) {
 // The volume is full: end-of-volume marker, close; the file goes on on the next disk.
 static bool EndPiece(host::ControlHandle control, BackupRun* run) {
   bool ended = false;
-  if (!EndVolume(&run->writer)) {
+  if (!PutEndOfVolume(&run->writer)) {
     WriteFailed(control);
   } else if (CloseVolume(control)) {
     ControlInstance* instance = Instance(control);
@@ -50,7 +50,7 @@ static bool EndPiece(host::ControlHandle control, BackupRun* run) {
 // The file has no more data: end-of-file marker, close the source, fix its compressed size.
 static bool EndSource(host::ControlHandle control, BackupRun* run) {
   bool ended = false;
-  if (!EndFile(&run->writer)) {
+  if (!PutEndOfFile(&run->writer)) {
     WriteFailed(control);
   } else if (CloseFile(control)) {
     ControlInstance* instance = Instance(control);

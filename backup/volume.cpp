@@ -57,7 +57,7 @@ bool CreateVolume(host::ControlHandle control, BackupRun* run) {
 
   ControlInstance* instance = Instance(control);
   FillHeader(instance);
-  if (!BeginVolume(&run->writer, VolumeSink(&run->file), &instance->Header)) {
+  if (!PutVolumeHeader(&run->writer, VolumeSink(&run->file), &instance->Header)) {
     ReportFailure(control, kErrorWriteBackupFile);
     instance = Instance(control);
     platform::DosClose(instance->VolumeHandle);

@@ -22,7 +22,7 @@ static bool PutRecord(VolumeWriter* writer, uint16_t continuation, const FileEnt
   return Put(writer, &record, kFileRecordSize);
 }
 
-bool BeginVolume(VolumeWriter* writer, ByteSink sink, VolumeHeader* header) {
+bool PutVolumeHeader(VolumeWriter* writer, ByteSink sink, VolumeHeader* header) {
   *writer = {sink, 0, 0};
   header->Magic1 = kMagic1;
   header->Magic2 = kMagic2;
@@ -49,9 +49,9 @@ bool PutBlock(VolumeWriter* writer, uint8_t* frame, int16_t length) {
   return Put(writer, frame, DataBlockSize(length));
 }
 
-bool EndFile(VolumeWriter* writer) { return Put(writer, &kEndOfFileMarker, kMarkerSize); }
+bool PutEndOfFile(VolumeWriter* writer) { return Put(writer, &kEndOfFileMarker, kMarkerSize); }
 
-bool EndVolume(VolumeWriter* writer) { return Put(writer, &kEndOfVolumeMarker, kMarkerSize); }
+bool PutEndOfVolume(VolumeWriter* writer) { return Put(writer, &kEndOfVolumeMarker, kMarkerSize); }
 
 bool PutCatalogue(VolumeWriter* writer, uint16_t count, CatalogueEntryAt entryAt, void* context) {
   writer->catalogueOffset = writer->offset;

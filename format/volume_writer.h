@@ -13,12 +13,12 @@
 //   true only when the sink stored all of it, and false at the first write or seek that
 //   failed, with no further write. After a false the volume is damaged and the writer is
 //   not to be used again. Offset counts the bytes written from the start of the volume,
-//   which is where BeginVolume finds the sink. Nothing is allocated.
+//   which is where PutVolumeHeader finds the sink. Nothing is allocated.
 //
 //   The writer keeps the order of the layout only as far as its calls are made in order:
-//   BeginVolume once, then for each piece BeginFilePiece or ContinueFilePiece, PutBlock
-//   any number of times, and EndFile or EndVolume; on the last volume, behind an EndFile,
-//   PutCatalogue and RewriteHeader.
+//   PutVolumeHeader once, then for each piece BeginFilePiece or ContinueFilePiece, PutBlock
+//   any number of times, and PutEndOfFile or PutEndOfVolume; on the last volume, behind a
+//   PutEndOfFile, PutCatalogue and RewriteHeader.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@ inline constexpr uint16_t kCatalogueEntriesPerWrite = 64;
 // CatalogueOffset 0, Reserved1 1, Reserved2 0) and writes its 140 bytes at the start of
 // the volume. The set's fields, the creation date and time, the user data and the spare
 // byte are written as the caller left them.
-bool BeginVolume(VolumeWriter* writer, ByteSink sink, VolumeHeader* header);
+bool PutVolumeHeader(VolumeWriter* writer, ByteSink sink, VolumeHeader* header);
 
 // The first piece of a file: sets entry's FirstRecordOffset to the writer's offset and its
 // FirstRecordDisk to disk, then writes the FileRecord with Continuation 0.
@@ -62,10 +62,10 @@ bool ContinueFilePiece(VolumeWriter* writer, const FileEntry& entry);
 bool PutBlock(VolumeWriter* writer, uint8_t* frame, int16_t length);
 
 // The end-of-file marker: the file's data is complete.
-bool EndFile(VolumeWriter* writer);
+bool PutEndOfFile(VolumeWriter* writer);
 
 // The end-of-volume marker: the volume ends here, the file goes on in the next one.
-bool EndVolume(VolumeWriter* writer);
+bool PutEndOfVolume(VolumeWriter* writer);
 
 // Notes the writer's offset as the catalogue's and writes the 152 stored bytes of the
 // count entries that entryAt(context, 0 .. count - 1) gives, in order, gathered into

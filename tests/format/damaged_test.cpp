@@ -278,7 +278,7 @@ TEST(DamagedVolume, FullSinkStopsTheWriter) {
 TEST(VolumeWriter, RefusesAMarkerAsABlock) {
   Writing w;
   VolumeHeader header = Header(1, 1, 0);
-  ASSERT_TRUE(BeginVolume(&w.writer, MemorySink(&w.memory), &header));
+  ASSERT_TRUE(PutVolumeHeader(&w.writer, MemorySink(&w.memory), &header));
   Bytes frame(kLargestWrite, 0);
   for (int16_t length : {kEndOfFileMarker, kEndOfVolumeMarker, kNothingReadMarker,
                          static_cast<int16_t>(16385), static_cast<int16_t>(-16385)}) {

@@ -53,21 +53,21 @@ TEST(RealSet, WrittenAgainByteForByte) {
   Writing w2;
   VolumeHeader header1 = HeaderOf(one);
   VolumeHeader header2 = HeaderOf(two);
-  ASSERT_TRUE(BeginVolume(&w1.writer, MemorySink(&w1.memory), &header1));
+  ASSERT_TRUE(PutVolumeHeader(&w1.writer, MemorySink(&w1.memory), &header1));
   ASSERT_TRUE(BeginFilePiece(&w1.writer, &list[0], 1));
   ASSERT_TRUE(w1.PutData(first.blocks[0], 0, first.blocks[0].size()));
-  ASSERT_TRUE(EndFile(&w1.writer));
+  ASSERT_TRUE(PutEndOfFile(&w1.writer));
   list[0].CompressedSize = static_cast<int32_t>(w1.writer.offset - 140);
   ASSERT_TRUE(BeginFilePiece(&w1.writer, &list[1], 1));
   const uint32_t brokenOff = w1.writer.offset;
-  ASSERT_TRUE(EndVolume(&w1.writer));
+  ASSERT_TRUE(PutEndOfVolume(&w1.writer));
   EXPECT_EQ(w1.Written(), one);
 
   w2.table = w1.table;
-  ASSERT_TRUE(BeginVolume(&w2.writer, MemorySink(&w2.memory), &header2));
+  ASSERT_TRUE(PutVolumeHeader(&w2.writer, MemorySink(&w2.memory), &header2));
   ASSERT_TRUE(ContinueFilePiece(&w2.writer, list[1]));
   ASSERT_TRUE(w2.PutData(second.blocks[0], 0, second.blocks[0].size()));
-  ASSERT_TRUE(EndFile(&w2.writer));
+  ASSERT_TRUE(PutEndOfFile(&w2.writer));
   // Both records, the block and the end-of-file marker; not the end-of-volume marker.
   list[1].CompressedSize =
       static_cast<int32_t>(brokenOff - list[1].FirstRecordOffset + w2.writer.offset - 140);

@@ -59,12 +59,12 @@ Bytes OneVolumeSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files
   VolumeHeader header = Header(1, static_cast<uint16_t>(list->size()), total);
   Writing w;
   w.memory.capacity = capacity;
-  bool written = BeginVolume(&w.writer, MemorySink(&w.memory), &header);
+  bool written = PutVolumeHeader(&w.writer, MemorySink(&w.memory), &header);
   for (size_t i = 0; i < files.size() && written; ++i) {
     FileEntry& entry = (*list)[i];
     uint32_t start = w.writer.offset;
     written = BeginFilePiece(&w.writer, &entry, 1) && w.PutData(files[i], 0, files[i].size()) &&
-              EndFile(&w.writer);
+              PutEndOfFile(&w.writer);
     entry.CompressedSize = static_cast<int32_t>(w.writer.offset - start);
   }
   const auto count = static_cast<uint16_t>(list->size());
@@ -82,7 +82,7 @@ std::vector<Bytes> SpannedSet(std::vector<FileEntry>* list, const std::vector<By
   uint16_t disk = 1;
   VolumeHeader header = Header(disk, count, total);
   auto w = std::make_unique<Writing>();
-  BeginVolume(&w->writer, MemorySink(&w->memory), &header);
+  PutVolumeHeader(&w->writer, MemorySink(&w->memory), &header);
   int blocks = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     FileEntry& entry = (*list)[i];
@@ -92,13 +92,13 @@ std::vector<Bytes> SpannedSet(std::vector<FileEntry>* list, const std::vector<By
     for (size_t at = 0; at < files[i].size(); at += kBlockSize) {
       if (blocks == blocksPerVolume) {
         compressed += static_cast<int32_t>(w->writer.offset - start);
-        EndVolume(&w->writer);
+        PutEndOfVolume(&w->writer);
         volumes.push_back(w->Written());
         std::vector<uint32_t> table = w->table;
         w = std::make_unique<Writing>();
         w->table = table;
         header = Header(++disk, count, total);
-        BeginVolume(&w->writer, MemorySink(&w->memory), &header);
+        PutVolumeHeader(&w->writer, MemorySink(&w->memory), &header);
         start = w->writer.offset;
         ContinueFilePiece(&w->writer, entry);
         blocks = 0;
@@ -106,7 +106,7 @@ std::vector<Bytes> SpannedSet(std::vector<FileEntry>* list, const std::vector<By
       w->PutData(files[i], at, std::min(at + kBlockSize, files[i].size()));
       ++blocks;
     }
-    EndFile(&w->writer);
+    PutEndOfFile(&w->writer);
     entry.CompressedSize = compressed + static_cast<int32_t>(w->writer.offset - start);
   }
   PutCatalogue(&w->writer, count, ListEntry, list);

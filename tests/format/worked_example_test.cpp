@@ -154,15 +154,15 @@ TEST(WorkedExample, FileBrokenOffBetweenVolumes) {
   Writing two;
   two.table = one.table;
   VolumeHeader header1 = Header(1, 1, 20000);
-  ASSERT_TRUE(BeginVolume(&one.writer, MemorySink(&one.memory), &header1));
+  ASSERT_TRUE(PutVolumeHeader(&one.writer, MemorySink(&one.memory), &header1));
   ASSERT_TRUE(BeginFilePiece(&one.writer, &list[0], 1));
   ASSERT_TRUE(one.PutData(data, 0, kBlockSize));
-  ASSERT_TRUE(EndVolume(&one.writer));
+  ASSERT_TRUE(PutEndOfVolume(&one.writer));
   VolumeHeader header2 = Header(2, 1, 20000);
-  ASSERT_TRUE(BeginVolume(&two.writer, MemorySink(&two.memory), &header2));
+  ASSERT_TRUE(PutVolumeHeader(&two.writer, MemorySink(&two.memory), &header2));
   ASSERT_TRUE(ContinueFilePiece(&two.writer, list[0]));
   ASSERT_TRUE(two.PutData(data, kBlockSize, data.size()));
-  ASSERT_TRUE(EndFile(&two.writer));
+  ASSERT_TRUE(PutEndOfFile(&two.writer));
   ASSERT_TRUE(PutCatalogue(&two.writer, 1, ListEntry, &list));
   ASSERT_TRUE(RewriteHeader(&two.writer, &header2));
 
@@ -211,7 +211,7 @@ TEST(Catalogue, WrittenInGroupsOfEntries) {
                 }};
   VolumeHeader header = Header(1, 150, 0);
   VolumeWriter writer;
-  ASSERT_TRUE(BeginVolume(&writer, sink, &header));
+  ASSERT_TRUE(PutVolumeHeader(&writer, sink, &header));
   ASSERT_TRUE(PutCatalogue(&writer, 150, ListEntry, &list));
   EXPECT_EQ(counting.writes, 1 + 3);  // the header, then 64 + 64 + 22 entries
   ASSERT_EQ(counting.memory.size, kVolumeHeaderSize + CatalogueSize(150));
