@@ -67,6 +67,23 @@ std::string Source(const DiskOptions& options) {
   return all;
 }
 
+// What a backup cut short left on an image is mended before the disk is offered, so that a
+// later backup never takes lost clusters for a full disk; each mending is said as fsck.fat
+// says it. Damage that would cost a file bytes is left for salvage.
+void MendForBackup(const std::string& image, int number) {
+  platform::ImageMending mended = platform::MendImage(image);
+  if (mended.error != 0 || !mended.damaged.empty()) return;
+  std::string disk = Fill(Msg::OnDisk, {std::to_string(number), image});
+  if (mended.fatsDiffer) Say(Fill(Msg::ImageMended, {disk, Text(Msg::MendFatsDiffer)}));
+  for (const platform::ImageMending::Cut& cut : mended.cut) {
+    std::string size = std::to_string(cut.size);
+    Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendCut, {cut.path, size, std::to_string(cut.keptBytes), size})}));
+  }
+  if (mended.lostClusters != 0)
+    Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendLost, {std::to_string(mended.lostClusters),
+                                                           std::to_string(mended.lostBytes)})}));
+}
+
 class ImageBackupPile : public Disks {
  public:
   explicit ImageBackupPile(const DiskOptions& options)
@@ -90,6 +107,7 @@ class ImageBackupPile : public Disks {
       SayError(UnreadableText(image, damage, request.number));
       return false;
     }
+    MendForBackup(image, request.number);
     return machine.Insert(Letter(), platform::ImageDisk(image));
   }
 

@@ -222,6 +222,14 @@
     "{}: das Diskettenabbild kann nicht geschrieben werden") \
   X(ImageUnreadable, "{}: the image cannot be read as a FAT disk{}", \
     "{}: das Abbild lässt sich nicht als FAT-Diskette lesen{}") \
+  X(ImageMended, "{}: mended as fsck.fat -a mends it: {}", \
+    "{}: ausgebessert, wie fsck.fat -a es ausbessert: {}") \
+  X(MendFatsDiffer, "FATs differ but appear to be intact. Using first FAT.", \
+    "Die FATs unterscheiden sich, scheinen aber intakt. Die erste FAT wird verwendet.") \
+  X(MendCut, "{} File size is {} bytes, cluster chain length is > {} bytes. Truncating file to {} bytes.", \
+    "{} Dateigröße {} Bytes, Clusterkette länger als {} Bytes. Die Kette wird auf {} Bytes gekürzt.") \
+  X(MendLost, "Reclaimed {} unused clusters ({} bytes).", \
+    "{} ungenutzte Cluster zurückgewonnen ({} Bytes).") \
   X(DiskInNoReadableImage, "disk {} is in none of the images of {} that can be read", \
     "Diskette {} ist in keinem lesbaren Abbild von {}") \
   X(SalvageSet, "set {}: made {} {}, {} files, {} bytes (session {})", \

@@ -6,6 +6,13 @@
 //   Every change reaches the image before the call that made it returns (both FAT copies
 //   kept equal, folder entries written as sizes and chains change), so between any two calls
 //   the image is a whole file system for another reader (mtools, fsck.fat, DOS).
+// - Within a call the image is written sector by sector in an order that a kill between any
+//   two writes leaves only what fsck.fat -a mends without loss (Mend): clusters are taken in
+//   the first FAT, then the second, before a chain already on the disk or an entry points at
+//   them; an entry's size grows only once its data and chain are there; a chain is freed only
+//   after its entry lets go of it. Lost clusters, FAT copies that differ and a chain longer
+//   than its file may be left; never a shared cluster, a chain short of its file or an entry
+//   pointing at a free cluster.
 // - Nothing throws and no image crashes a call. Errors are DOS error codes:
 //   kErrUnknownMedia   the boot sector does not describe a FAT12/FAT16 disk;
 //   kErrSectorNotFound a sector past the image's end, or a cluster number that names no
@@ -83,6 +90,9 @@ struct Volume {
   Layout layout;
   std::vector<uint8_t> fat;          // the first copy
   std::vector<uint32_t> dirtySectors;  // sectors of the FAT changed since the last Flush
+  // Clusters that a chain may already end with on the disk, linked on since the last Flush,
+  // in the order linked: their entries go after every other change.
+  std::vector<uint32_t> links;
   bool crossLinked = false;          // found at mount: one cluster in two chains
   uint32_t nextFree = 2;             // where the search for a free cluster starts
 
@@ -97,7 +107,11 @@ uint16_t Mount(const std::string& image, std::unique_ptr<Volume>* volume);
 
 // Bytes of the image; kErrSectorNotFound for any byte past its end or the disk's.
 uint16_t ReadBytes(const Volume& volume, uint64_t offset, void* bytes, size_t n);
+// Writes sector by sector, in order, each sector (or the part of one) a write of its own.
 uint16_t WriteBytes(Volume& volume, uint64_t offset, const void* bytes, size_t n);
+// Writes in one write, for two sectors that only make sense together (a FAT entry split
+// between them).
+uint16_t WriteTogether(Volume& volume, uint64_t offset, const void* bytes, size_t n);
 uint64_t ClusterOffset(const Volume& volume, uint32_t cluster);
 
 // ---- The FAT ------------------------------------------------------------------------------
@@ -107,9 +121,17 @@ uint16_t Chain(const Volume& volume, uint32_t first, std::vector<uint32_t>* clus
 // Takes the lowest free cluster, ends a chain with it and links it behind last (0: a new
 // chain). False when the disk is full.
 bool AppendCluster(Volume& volume, uint32_t last, uint32_t* cluster);
+// Ends a chain at cluster, which the disk's chain runs on from (written as a link is).
+void EndChainAt(Volume& volume, uint32_t cluster);
 void FreeClusters(Volume& volume, const std::vector<uint32_t>& clusters);
 uint32_t CountFreeClusters(const Volume& volume);
-// Writes the FAT sectors changed since the last Flush into every copy.
+// True for an entry that marks its cluster bad; a bad cluster is in no chain and not free.
+bool IsBadMark(const Volume& volume, uint32_t cluster);
+// The FAT entry of cluster as the disk holds it, read from copy (0 the first, read at mount).
+uint32_t EntryIn(const Volume& volume, const std::vector<uint8_t>& copy, uint32_t cluster);
+// Writes the FAT sectors changed since the last Flush into the first copy, then into the
+// others: the changes that no chain on the disk reaches yet first, then the links (the first
+// made last), a link split between two sectors in one write.
 uint16_t Flush(Volume& volume);
 
 // ---- Folders ------------------------------------------------------------------------------
@@ -180,5 +202,13 @@ uint16_t WriteFile(Volume& volume, File& file, uint32_t position, const void* by
                    uint32_t n, bool grow, uint32_t* done);
 // Cuts the file to zero length, its clusters freed.
 uint16_t TruncateFile(Volume& volume, File& file);
+
+// ---- Mending ------------------------------------------------------------------------------
+
+// Finds on the disk what ImageMending tells (machine.h); with change and no damage, mends it
+// in the order that the write order keeps: a chain cut where its file ends (the entry let
+// go first when none of it is kept), then lost clusters freed and every FAT copy made the
+// first. *mending is filled either way; the error is that of a write.
+uint16_t Mend(Volume& volume, bool change, ImageMending* mending);
 
 }  // namespace platform::fat

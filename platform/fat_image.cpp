@@ -8,6 +8,7 @@
 
 #include "platform/fat.h"
 #include "platform/platform.h"
+#include "platform/state.h"
 
 namespace platform::fat {
 
@@ -35,18 +36,37 @@ uint16_t ReadBytes(const Volume& volume, uint64_t offset, void* bytes, size_t n)
   return 0;
 }
 
-uint16_t WriteBytes(Volume& volume, uint64_t offset, const void* bytes, size_t n) {
-  if (!volume.writable) return kErrWriteProtected;
-  if (!InsideDisk(volume, offset, n)) return kErrSectorNotFound;
-  const auto* in = static_cast<const uint8_t*>(bytes);
+// One write, whole or not at all as far as the rig goes.
+static uint16_t WriteOnce(Volume& volume, uint64_t offset, const uint8_t* bytes, size_t n) {
   size_t put = 0;
   while (put < n) {
-    ssize_t part = pwrite(volume.fd, in + put, n - put, static_cast<off_t>(offset + put));
+    ssize_t part = pwrite(volume.fd, bytes + put, n - put, static_cast<off_t>(offset + put));
     if (part < 0 && errno == EINTR) continue;
     if (part <= 0) return kErrWriteFault;
     put += static_cast<size_t>(part);
   }
+  ImageWritten();
   return 0;
+}
+
+uint16_t WriteBytes(Volume& volume, uint64_t offset, const void* bytes, size_t n) {
+  if (!volume.writable) return kErrWriteProtected;
+  if (!InsideDisk(volume, offset, n)) return kErrSectorNotFound;
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  uint64_t sector = volume.layout.bytesPerSector;
+  for (uint64_t at = offset, end = offset + n; at < end;) {
+    uint64_t piece = std::min(end, (at / sector + 1) * sector) - at;
+    if (uint16_t error = WriteOnce(volume, at, in + (at - offset), static_cast<size_t>(piece)))
+      return error;
+    at += piece;
+  }
+  return 0;
+}
+
+uint16_t WriteTogether(Volume& volume, uint64_t offset, const void* bytes, size_t n) {
+  if (!volume.writable) return kErrWriteProtected;
+  if (!InsideDisk(volume, offset, n)) return kErrSectorNotFound;
+  return WriteOnce(volume, offset, static_cast<const uint8_t*>(bytes), n);
 }
 
 uint64_t ClusterOffset(const Volume& volume, uint32_t cluster) {
@@ -81,24 +101,6 @@ uint16_t Mount(const std::string& image, std::unique_ptr<Volume>* mounted) {
   volume->crossLinked = FindCrossLinks(*volume);
   *mounted = std::move(volume);
   return 0;
-}
-
-uint16_t Flush(Volume& volume) {
-  const Layout& l = volume.layout;
-  std::sort(volume.dirtySectors.begin(), volume.dirtySectors.end());
-  volume.dirtySectors.erase(std::unique(volume.dirtySectors.begin(), volume.dirtySectors.end()),
-                            volume.dirtySectors.end());
-  uint16_t result = 0;
-  for (uint32_t sector : volume.dirtySectors) {
-    const uint8_t* bytes = volume.fat.data() + size_t{sector} * l.bytesPerSector;
-    for (uint32_t copy = 0; copy < l.fatCount; ++copy) {
-      uint64_t at = (uint64_t{l.reservedSectors} + uint64_t{copy} * l.sectorsPerFat + sector) *
-                    l.bytesPerSector;
-      if (uint16_t error = WriteBytes(volume, at, bytes, l.bytesPerSector)) result = error;
-    }
-  }
-  volume.dirtySectors.clear();
-  return result;
 }
 
 }  // namespace platform::fat

@@ -58,13 +58,29 @@ void Machine::BeforeCall(Service service, uint64_t n, std::function<void()> hook
   state_->services[static_cast<size_t>(service)].hooks[n] = std::move(hook);
 }
 
+void ImageWritten() {
+  MachineState& state = Current();
+  auto hook = state.imageWriteHooks.find(++state.imageWrites);
+  if (hook == state.imageWriteHooks.end()) return;
+  std::function<void()> run = std::move(hook->second);
+  state.imageWriteHooks.erase(hook);
+  run();
+}
+
 void Machine::ClearFaults() {
   for (ServiceFaults& faults : state_->services) {
     faults.fault.reset();
     faults.hooks.clear();
   }
   state_->writeCuts.clear();
+  state_->imageWriteHooks.clear();
 }
+
+void Machine::AfterImageWrite(uint64_t n, std::function<void()> hook) {
+  state_->imageWriteHooks[n] = std::move(hook);
+}
+
+uint64_t Machine::ImageWrites() const { return state_->imageWrites; }
 
 uint64_t Machine::Calls(Service service) const {
   return state_->services[static_cast<size_t>(service)].calls;
@@ -72,6 +88,7 @@ uint64_t Machine::Calls(Service service) const {
 
 void Machine::ResetCalls() {
   for (ServiceFaults& faults : state_->services) faults.calls = 0;
+  state_->imageWrites = 0;
 }
 
 }  // namespace platform

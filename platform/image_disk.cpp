@@ -335,6 +335,18 @@ Disk ImageDisk(std::string imagePath) {
   return disk;
 }
 
+static ImageMending Mending(const std::string& path, bool change) {
+  ImageMending mending;
+  std::unique_ptr<fat::Volume> volume;
+  mending.error = fat::Mount(path, &volume);
+  if (mending.error == 0) mending.error = fat::Mend(*volume, change, &mending);
+  return mending;
+}
+
+ImageMending CheckImage(const std::string& path) { return Mending(path, false); }
+
+ImageMending MendImage(const std::string& path) { return Mending(path, true); }
+
 bool FormatImage(const std::string& path, Floppy kind, const std::string& label) {
   int64_t milliseconds = NowMilliseconds();
   fat::Stamp now = Now();

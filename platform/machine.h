@@ -116,6 +116,30 @@ Disk ImageDisk(std::string imagePath);
 // sector with the floppy's BPB and media byte, two FATs, an empty root holding label
 // ("" for none). False for a label DOS would refuse or a file that cannot be written.
 bool FormatImage(const std::string& path, Floppy kind, const std::string& label = "");
+
+// What a write cut short may leave on a disk image, found as fsck.fat finds it: the FAT
+// copies differing (the first is taken, as fsck.fat -a takes it), files whose chain runs on
+// past their size (cut to it), clusters taken in the FAT that no chain holds (reclaimed).
+// Mending these costs no file a byte. What would cost one (a chain that leaves the disk,
+// loops, shares a cluster or ends before its file) is damage, never mended here.
+struct ImageMending {
+  struct Cut {
+    std::string path;  // "/NAME.EXT", "/FOLDER/NAME.EXT", as fsck.fat names it
+    uint32_t size = 0;
+    uint64_t keptBytes = 0;  // the clusters that hold the size, in bytes
+  };
+  uint16_t error = 0;  // the DOS error of an image that cannot be read as a FAT disk
+  bool fatsDiffer = false;
+  std::vector<Cut> cut;
+  uint32_t lostClusters = 0;
+  uint64_t lostBytes = 0;
+  std::vector<std::string> damaged;  // the paths of the files and folders whose chain is
+  bool Any() const { return fatsDiffer || !cut.empty() || lostClusters != 0; }
+};
+// Looks only.
+ImageMending CheckImage(const std::string& path);
+// Mends what CheckImage finds, when the image holds no damage; says what it mended.
+ImageMending MendImage(const std::string& path);
 // A real mounted medium (USB stick, floppy): its mount point as the disk's folder, free
 // space from statvfs, DOS-capped as for fixed drives.
 Disk MountedMedium(std::string mountPoint, std::string label = "");
@@ -219,7 +243,13 @@ class Machine {
   void BeforeCall(Service service, uint64_t n, std::function<void()> hook);
   void ClearFaults();  // faults, cuts and hooks
   uint64_t Calls(Service service) const;
-  void ResetCalls();
+  void ResetCalls();  // the image writes' count too
+  // Writes into image files, counted from 1 since the last ResetCalls: each a sector, or
+  // the two sectors of a FAT entry split between them, which go in one write. Runs hook
+  // just after write n has reached the file, so a test may end the process where a kill
+  // could.
+  void AfterImageWrite(uint64_t n, std::function<void()> hook);
+  uint64_t ImageWrites() const;
 
   // Accounting, so a test sees a leak.
   size_t LiveMemoryBlocks() const;

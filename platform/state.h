@@ -219,6 +219,8 @@ struct MachineState {
 
   std::array<ServiceFaults, kServiceCount> services;
   std::map<uint64_t, WriteCut> writeCuts;
+  uint64_t imageWrites = 0;
+  std::map<uint64_t, std::function<void()>> imageWriteHooks;
 
   ~MachineState();
 };
@@ -228,6 +230,8 @@ MachineState& Current();
 
 // Counts a call of service, runs its hook, and gives the injected error if this call fails.
 std::optional<uint16_t> Enter(Service service);
+// Counts a write into an image file that has reached it, and runs its hook.
+void ImageWritten();
 
 // A fresh 16-bit handle that is not a key of used (never 0), or 0 when all are taken.
 template <typename Map>

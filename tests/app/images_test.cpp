@@ -161,6 +161,29 @@ TEST(Images, OlderSetBegunInTheSameSecondIsOverwritten) {
 
 // An image that cannot be mounted (here its boot sector zeroed) is named as a damaged image,
 // with its DOS error, by every command that meets it, never as a disk that is not there.
+// A kill between a volume's entry letting go and its clusters being freed leaves them lost
+// (here the entry is marked deleted by hand, as such a kill leaves it): the next backup
+// mends the image first, says so as fsck.fat would, and finds room on it.
+TEST(Images, LostClustersAreReclaimedBeforeABackupSoTheDiskIsNotFull) {
+  if (!HaveTools()) GTEST_SKIP() << "mtools or dosfstools is missing";
+  TempFolder t;
+  WriteFile(t / "src/a.bin", Noise(300000, 4));
+  ASSERT_EQ(Keepsake({"backup", "--images", "imgs", "--disk-size", "360K", "src"}, t.Path()).status, 0);
+  std::string image = t / "imgs/disk1.img";
+  std::string bytes = ReadFile(image);
+  size_t entry = bytes.find("BACKUP  001", 512 * 5);
+  ASSERT_NE(entry, std::string::npos);
+  bytes[entry] = static_cast<char>(0xE5);
+  WriteFile(image, bytes);
+  ASSERT_TRUE(Contains(FsckFindings(image), "Reclaimed 294 unused clusters (301056 bytes)."));
+  apptest::Outcome again = Keepsake({"backup", "--images", "imgs", "--overwrite", "src"}, t.Path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(Contains(again.err, "disk 1 (imgs/disk1.img): mended as fsck.fat -a mends it: "
+                                  "Reclaimed 294 unused clusters (301056 bytes).\n"))
+      << again.err;
+  EXPECT_EQ(FsckFindings(image), "");
+}
+
 TEST(Images, AnImageThatCannotBeMountedIsNamedAsDamaged) {
   TempFolder t;
   WriteFile(t / "src/big.bin", Noise(800000, 6));

@@ -1,9 +1,16 @@
 // image_disks_test.cpp: backups onto floppy images. A labelled blank image is an empty disk,
 // a set spans images, and a write that fails, is cut short or meets a pulled-out disk
-// leaves every image whole, as fsck.fat sees it.
+// leaves every image whole, as fsck.fat sees it; a kill after any write into an image
+// leaves only what mends without loss.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include "platform/platform.h"
 #include "tests/backup/backup_fixture.h"
@@ -20,6 +27,22 @@ bool HaveFsck() {
 bool FsckClean(const std::string& image) {
   std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\" fsck.fat -n '" + image + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
+}
+
+// What fsck.fat -n says of the image, its first line (its version) left out.
+std::vector<std::string> FsckLines(const std::string& image) {
+  std::string out;
+  std::string command = "PATH=\"$PATH:/usr/sbin:/sbin\" fsck.fat -n '" + image + "' 2>&1";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
 }
 
 // Three blank 360K images, the first labelled, given for disks 1, 2, 3 as asked; a disk
@@ -118,6 +141,100 @@ TEST(ImageDisks, BrokenWritesLeaveEveryImageWhole) {
       run.ExpectImagesWhole();
       run.ExpectNothingOpen();
     }
+  }
+}
+
+// fsck.fat's findings that cost nothing to mend: the FATs differing, a file's chain running
+// on past its size, lost clusters; and the lines around them.
+bool MendsWithoutLoss(const std::string& line) {
+  static const std::regex allowed(
+      " *(|FATs differ but appear to be intact\\.|Using first FAT\\.|/[^ ]+|"
+      "File size is [0-9]+ bytes, cluster chain length is > [0-9]+ bytes\\.|"
+      "Truncating file to [0-9]+ bytes\\.|Reclaimed [0-9]+ unused clusters? \\([0-9]+ bytes\\)\\.|"
+      "Leaving filesystem unchanged\\.|.*: [0-9]+ files, [0-9]+/[0-9]+ clusters)");
+  return std::regex_match(line, allowed);
+}
+
+size_t CountOf(const std::vector<std::string>& lines, const std::string& start) {
+  size_t n = 0;
+  for (const std::string& line : lines) n += line.rfind(start, 0) == 0;
+  return n;
+}
+
+// The restored files hold what was backed up.
+void ExpectRestores(ImageBackup& run) {
+  std::string big = run.rig.ReadFile("C:\\BIG.BIN"), note = run.rig.ReadFile("C:\\NOTE.TXT");
+  run.rig.Set("BackupStartPath", kStartPath);
+  platform::DosDelete("C:\\BIG.BIN");
+  platform::DosDelete("C:\\NOTE.TXT");
+  run.rig.On("GetNextDisk", [&run](host::EventArgs& args, int) {
+    int number = args.Integer("DiskNumber");
+    if (number >= 1 && number <= 3) run.rig.Insert(run.numbers[number - 1]);
+  });
+  ASSERT_EQ(run.rig.Action(2), 0);
+  EXPECT_EQ(run.rig.ReadFile("C:\\BIG.BIN"), big);
+  EXPECT_EQ(run.rig.ReadFile("C:\\NOTE.TXT"), note);
+}
+
+// After each write into the images in turn, the backup is killed (in a process of its own).
+// fsck.fat finds only what mends without loss, the platform's check finds the same, and once
+// mended, and the killed run's volumes removed as --overwrite removes them, a new backup goes
+// onto the images and restores.
+TEST(ImageDisks, AKillAfterAnyImageWriteLeavesOnlyWhatMendsWithoutLoss) {
+  if (!HaveFsck()) GTEST_SKIP() << "fsck.fat is missing";
+  uint64_t writes = 0;
+  {
+    ImageBackup clean;
+    clean.SetUpRun();
+    clean.rig.Machine().ResetCalls();
+    ASSERT_EQ(clean.Backup(), -1);
+    writes = clean.rig.Machine().ImageWrites();
+  }
+  ASSERT_GT(writes, 100u);
+  for (uint64_t n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("killed after image write " + std::to_string(n));
+    ImageBackup run;
+    run.SetUpRun();
+    run.rig.Machine().ResetCalls();
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      run.rig.Machine().AfterImageWrite(n, [] { raise(SIGKILL); });
+      run.Backup();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    for (const std::string& image : run.images) {
+      SCOPED_TRACE(image);
+      std::vector<std::string> lines = FsckLines(image);
+      for (const std::string& line : lines) EXPECT_TRUE(MendsWithoutLoss(line)) << line;
+      platform::ImageMending found = platform::CheckImage(image);
+      EXPECT_EQ(found.error, 0);
+      EXPECT_EQ(found.damaged, std::vector<std::string>{});
+      EXPECT_EQ(found.fatsDiffer, CountOf(lines, "FATs differ") + CountOf(lines, " FATs differ") == 1);
+      EXPECT_EQ(found.cut.size(), CountOf(lines, "  Truncating file"));
+      EXPECT_EQ(CountOf(lines, "Reclaimed " + std::to_string(found.lostClusters) + " unused"),
+                found.lostClusters != 0 ? 1u : 0u);
+      platform::ImageMending mended = platform::MendImage(image);
+      EXPECT_EQ(mended.error, 0);
+      EXPECT_TRUE(FsckClean(image));
+      EXPECT_FALSE(platform::CheckImage(image).Any());
+    }
+    for (int disk = 1; disk <= 3; ++disk) {
+      run.rig.Insert(run.numbers[disk - 1]);
+      char path[16];
+      std::snprintf(path, sizeof path, "A:\\SAVE.%03d", disk);
+      platform::DosDelete(path);
+    }
+    run.rig.Eject();
+    ASSERT_EQ(run.Backup(), -1);
+    EXPECT_EQ(run.Errors(), std::vector<int>{});
+    run.ExpectImagesWhole();
+    ExpectRestores(run);
+    if (HasFailure()) break;
   }
 }
 
