@@ -8,7 +8,8 @@
 // is taken as the disk that its first plausible first record names (else its name's
 // extension, as in NAME.003), and joins the one set that lacks that disk; otherwise it is
 // a stray, as is a file that holds no volume at all. An image that cannot be read at all,
-// or a file in it that DOS cannot open (a broken chain), is a damaged image.
+// or a file in it that DOS cannot open, is a damaged image; a file whose chain breaks is
+// read up to the break.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -55,16 +56,8 @@ int32_t VolumeFile::Read(void* context, void* buffer, uint32_t n) {
   auto* file = static_cast<VolumeFile*>(context);
   if (file->offset_ >= file->size_) return 0;
   if (n > file->size_ - file->offset_) n = file->size_ - file->offset_;
-  uint32_t done = 0;
-  if (file->handle_ >= 0 && platform::DosSeek(file->handle_, file->offset_) != 0) return -1;
-  while (file->handle_ >= 0 && done < n) {
-    uint16_t got = 0;
-    uint32_t ask = n - done > 0xFFFF ? 0xFFFF : n - done;
-    if (platform::DosRead(file->handle_, static_cast<char*>(buffer) + done, static_cast<uint16_t>(ask), &got) != 0)
-      return -1;
-    if (got == 0) break;
-    done += got;
-  }
+  uint32_t done = file->handle_ >= 0 ? file->ReadThroughDos(static_cast<char*>(buffer), n) : 0;
+  if (file->handle_ >= 0 && done == 0 && n > 0) return -1;
   while (file->fd_ >= 0 && done < n) {
     ssize_t got = pread(file->fd_, static_cast<char*>(buffer) + done, n - done, file->offset_ + done);
     if (got < 0 && errno == EINTR) continue;
@@ -74,6 +67,27 @@ int32_t VolumeFile::Read(void* context, void* buffer, uint32_t n) {
   }
   file->offset_ += done;
   return static_cast<int32_t>(done);
+}
+
+uint32_t VolumeFile::ReadThroughDos(char* buffer, uint32_t n) {
+  uint32_t done = 0;
+  // A read that meets a sector DOS cannot read fails whole; read again sector by sector,
+  // the bytes before that sector are still the file's.
+  bool bySector = false;
+  while (done < n) {
+    uint32_t at = offset_ + done;
+    uint32_t ask = bySector ? std::min(n - done, kSectorBytes - at % kSectorBytes) : std::min(n - done, 0xFFFFu);
+    uint16_t got = 0;
+    if (platform::DosSeek(handle_, at) != 0) break;
+    if (platform::DosRead(handle_, buffer + done, static_cast<uint16_t>(ask), &got) != 0) {
+      if (bySector) break;
+      bySector = true;
+      continue;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 bool VolumeFile::Seek(void* context, uint32_t offset) {

@@ -42,9 +42,14 @@ class VolumeFile {
 
  private:
   void OpenInImage(const VolumePlace& place);
+  // Reads up to n bytes at offset_ through DOS: as many as DOS gives before a sector it
+  // cannot read (0 when the first one fails).
+  uint32_t ReadThroughDos(char* buffer, uint32_t n);
   static int32_t Read(void* context, void* buffer, uint32_t n);
   static bool Seek(void* context, uint32_t offset);
   static uint32_t Size(void* context);
+
+  static constexpr uint32_t kSectorBytes = 512;
 
   int fd_ = -1;
   std::unique_ptr<ImageLook> image_;

@@ -25,24 +25,32 @@ bool IsPlausibleRecord(const FileRecord& record, uint32_t offset, uint16_t volum
 }
 
 // Makes bytes [at, at + n) of the volume stand in the window (n at most a block's frame),
-// reading in pieces the reader's size. False when the source fails; the bytes beyond the
-// end of the volume are simply not there (windowStart + windowLength tells).
+// reading in pieces the reader's size. False when nothing at at can be read; the bytes
+// beyond the end of the volume, or beyond a read that failed, are simply not there
+// (windowStart + windowLength tells).
 static bool Window(VolumeScan* scan, uint32_t at, uint32_t n) {
   const uint64_t want = static_cast<uint64_t>(at) + n;
   if (at >= scan->windowStart &&
       (want <= static_cast<uint64_t>(scan->windowStart) + scan->windowLength ||
-       scan->windowStart + scan->windowLength == scan->size)) {
+       scan->windowStart + scan->windowLength == scan->readable)) {
     return true;
   }
+  if (at >= scan->readable) return false;
   const ByteSource& source = scan->reader.source;
   if (!source.seek(source.context, at)) return false;
   scan->windowStart = at;
   scan->windowLength = 0;
-  while (scan->windowLength < kScanWindowSize && at + scan->windowLength < scan->size) {
+  while (scan->windowLength < kScanWindowSize && at + scan->windowLength < scan->readable) {
     uint32_t ask = kScanWindowSize - scan->windowLength;
     if (ask > kLargestRead) ask = kLargestRead;
     int32_t got = source.read(source.context, scan->window + scan->windowLength, ask);
-    if (got <= 0 || static_cast<uint32_t>(got) > ask) return got == 0;
+    // A read that fails ends what can be read: a cut or broken file still gives the bytes
+    // before the break, and the search does not ask for those behind it again.
+    if (got < 0 || static_cast<uint32_t>(got) > ask) {
+      scan->readable = at + scan->windowLength;
+      return scan->windowLength > 0;
+    }
+    if (got == 0) break;
     scan->windowLength += static_cast<uint32_t>(got);
   }
   return true;
@@ -94,11 +102,25 @@ static bool BlockAt(VolumeScan* scan, uint32_t at, bool chained) {
   return !chained || FollowsBlock(scan, at + DataBlockSize(length));
 }
 
-// Whether a plausible record stands at at; the source is put back where the reader left it.
-static bool PeekRecord(VolumeScan* scan, uint32_t at) {
-  bool found = Window(scan, at, kFileRecordSize) && RecordAt(scan, at);
+// Whether test holds of the bytes at at; the source is put back where the reader left it.
+static bool Peek(VolumeScan* scan, uint32_t at, bool (*test)(VolumeScan*, uint32_t)) {
+  bool found = (Window(scan, at, 2 * kLargestWrite) || at >= scan->size) && test(scan, at);
   const ByteSource& source = scan->reader.source;
   return source.seek(source.context, scan->reader.offset) && found;
+}
+
+// Whether a block that does not decode may end at at: its length word is then believed
+// only when what follows is what may follow a block (also a second such block with a
+// fitting item behind it), or the volume ends there. A damaged length word points into
+// the middle of other items, where nothing fits.
+static bool FitsBehindBadBlock(VolumeScan* scan, uint32_t at) {
+  if (at == scan->size || FollowsBlock(scan, at)) return true;
+  if (Held(scan, at) < kLengthWordSize) return false;
+  int16_t length;
+  std::memcpy(&length, scan->window + (at - scan->windowStart), kLengthWordSize);
+  const uint64_t next = static_cast<uint64_t>(at) + DataBlockSize(length);
+  return IsBlockLength(length) && next <= scan->size &&
+         (next == scan->size || FollowsBlock(scan, static_cast<uint32_t>(next)));
 }
 
 static void Give(ScanItem* item, ScanKind kind, uint32_t offset, uint32_t size) {
@@ -140,6 +162,7 @@ static void Resync(VolumeScan* scan, ScanItem* item, uint32_t from) {
 HeaderVerdict BeginScan(VolumeScan* scan, ByteSource source, VolumeHeader* header) {
   HeaderVerdict verdict = ReadVolumeHeader(&scan->reader, source, header);
   scan->size = source.size(source.context);
+  scan->readable = scan->size;
   scan->ended = verdict == HeaderVerdict::kCut || verdict == HeaderVerdict::kReadFailed;
   scan->ending = ScanKind::kEnd;
   const bool sound = verdict == HeaderVerdict::kSound;
@@ -171,6 +194,9 @@ void ScanNext(VolumeScan* scan, ScanItem* item, uint8_t* decoded) {
       return;
     case ItemKind::kBlock: {
       uint16_t n = DecodeBlock(scan->payload, read.length, decoded);
+      if (n == 0 && !Peek(scan, at + DataBlockSize(read.length), FitsBehindBadBlock)) {
+        return Resync(scan, item, at);
+      }
       Give(item, n != 0 ? ScanKind::kBlock : ScanKind::kBadBlock, at, DataBlockSize(read.length));
       item->length = read.length;
       item->decoded = n;
@@ -179,7 +205,7 @@ void ScanNext(VolumeScan* scan, ScanItem* item, uint8_t* decoded) {
     case ItemKind::kEndOfFile: {
       const uint32_t next = at + kMarkerSize;
       if (next != scan->size && static_cast<int64_t>(next) != scan->catalogueOffset &&
-          !PeekRecord(scan, next)) {
+          !Peek(scan, next, RecordAt)) {
         return Resync(scan, item, at);
       }
       return Give(item, ScanKind::kEndOfFile, at, kMarkerSize);

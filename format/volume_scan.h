@@ -9,6 +9,10 @@
 //   the catalogue or the end of the volume follows it; an end-of-volume marker only at the
 //   very end of the volume. A block whose framing is sound but that does not decode, or whose
 //   checksum fails, is kBadBlock: its place in the order of blocks is known, its bytes are not.
+//   Its length word is believed only when what stands behind the block may follow one (a
+//   block that decodes, or a bad one with such an item behind it; a marker that passes its
+//   judgement; the end of the volume); otherwise the length word is the damage, and the
+//   scan resynchronises from it.
 //
 //   Resynchronisation. Where the reader meets damage, or an item fails its judgement, the
 //   scan looks at every later offset for a plausible FileRecord or for a length word
@@ -22,7 +26,8 @@
 //   Nothing that the bytes say is trusted; every item lies inside the volume, a kBlock's
 //   decoded bytes have passed their checksum, and the scan always ends: each call gives
 //   an item behind the previous one, or kEnd. After kCatalogue or kEnd, ScanNext gives kEnd.
-//   A failing source ends the scan with the rest of the volume lost. Nothing is allocated:
+//   A failing source ends the scan with the rest of the volume lost: the items before the
+//   failing read are given, also when the search read ahead into it. Nothing is allocated:
 //   the VolumeScan holds the reader's buffer and a window of the volume for the search
 //   (about 100 KiB), so a caller keeps it off the stack.
 //
@@ -69,6 +74,7 @@ inline constexpr uint32_t kScanWindowSize = 4 * kLargestWrite;
 struct VolumeScan {
   VolumeReader reader;
   uint32_t size;          // the volume's length
+  uint32_t readable;      // where a read failed for the search; size when none did
   uint16_t volumeNumber;  // the disk that first records must name; 0 for any
   int32_t catalogueOffset;  // from a sound header; 0 otherwise
   ScanKind ending;        // kEnd, or kCatalogue still to be given

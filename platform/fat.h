@@ -118,6 +118,10 @@ uint64_t ClusterOffset(const Volume& volume, uint32_t cluster);
 
 // The clusters of the chain from first (none for 0), checked as the contract says.
 uint16_t Chain(const Volume& volume, uint32_t first, std::vector<uint32_t>* clusters);
+// The clusters of the chain from first up to where it breaks (a cluster out of range or
+// free, one met again, or the disk's number of clusters passed), each once; the break's
+// error as Chain gives it, 0 when the chain ends as it should.
+uint16_t ChainBeforeBreak(const Volume& volume, uint32_t first, std::vector<uint32_t>* clusters);
 // Takes the lowest free cluster, ends a chain with it and links it behind last (0: a new
 // chain). False when the disk is full.
 bool AppendCluster(Volume& volume, uint32_t last, uint32_t* cluster);
@@ -193,6 +197,9 @@ struct File {
 
 // The file's chain, checked to hold its size.
 uint16_t LoadFile(const Volume& volume, const Entry& entry, File* file);
+// The file's chain as far as it goes, for reading only: *broken is 0 when it holds the
+// file's size, else the error of the break (a chain shorter than its file: kErrGeneralFailure).
+void LoadFileAsFar(const Volume& volume, const Entry& entry, File* file, uint16_t* broken);
 uint16_t ReadFile(const Volume& volume, const File& file, uint32_t position, void* bytes,
                   uint32_t n, uint32_t* done);
 // Writes up to n bytes at position (a gap before it zero-filled) into the clusters the

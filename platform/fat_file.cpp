@@ -13,6 +13,13 @@ uint16_t LoadFile(const Volume& volume, const Entry& entry, File* file) {
   return 0;
 }
 
+void LoadFileAsFar(const Volume& volume, const Entry& entry, File* file, uint16_t* broken) {
+  file->entry = entry;
+  *broken = ChainBeforeBreak(volume, entry.firstCluster, &file->chain);
+  uint64_t cluster = volume.layout.ClusterBytes();
+  if (*broken == 0 && file->chain.size() < (uint64_t{entry.size} + cluster - 1) / cluster) *broken = kErrGeneralFailure;
+}
+
 // Reads or writes [from, to) of the file, which its chain holds, cluster by cluster.
 template <typename Bytes, typename Step>
 static uint16_t EachPiece(const Volume& volume, const File& file, uint64_t from, uint64_t to,

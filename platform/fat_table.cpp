@@ -73,6 +73,19 @@ uint16_t Chain(const Volume& volume, uint32_t first, std::vector<uint32_t>* clus
   }
 }
 
+uint16_t ChainBeforeBreak(const Volume& volume, uint32_t first, std::vector<uint32_t>* clusters) {
+  clusters->clear();
+  if (first == 0) return 0;
+  std::vector<bool> seen(volume.layout.clusters + 2, false);
+  for (uint32_t cluster = first;; cluster = NextCluster(volume, cluster)) {
+    if (!IsCluster(volume, cluster)) return kErrSectorNotFound;
+    if (seen[cluster]) return kErrGeneralFailure;
+    seen[cluster] = true;
+    clusters->push_back(cluster);
+    if (IsChainEnd(volume, NextCluster(volume, cluster))) return 0;
+  }
+}
+
 bool AppendCluster(Volume& volume, uint32_t last, uint32_t* cluster) {
   uint32_t count = volume.layout.clusters;
   uint32_t start = IsCluster(volume, volume.nextFree) ? volume.nextFree : 2;

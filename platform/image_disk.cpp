@@ -1,6 +1,7 @@
 // image_disk.cpp: files, searches and free space on an image disk.
 #include "platform/image_disk.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/files.h"
@@ -157,6 +158,14 @@ fat::Volume* VolumeOf(const OpenFile& file, std::shared_ptr<Medium>* medium) {
   return (*medium)->volume.get();
 }
 
+// The break's error when a read of n bytes at the file's position reaches past the
+// clusters before its chain's break; 0 otherwise.
+uint16_t ReadsBeyondBreak(const fat::Volume& volume, const ImageFile& image, uint16_t n) {
+  if (image.broken == 0) return 0;
+  uint64_t end = std::min<uint64_t>(uint64_t{image.position} + n, image.file.entry.size);
+  return end > image.file.chain.size() * uint64_t{volume.layout.ClusterBytes()} ? image.broken : 0;
+}
+
 }  // namespace
 
 void MountImage(Medium& medium) {
@@ -195,7 +204,9 @@ uint16_t ImageOpen(const char* text, bool create, bool write, int16_t* handle) {
     if (uint16_t error = CheckChangeable(volume)) return error;
 
   auto image = std::make_shared<ImageFile>();
-  if (target.exists)
+  if (target.exists && !create && !write)
+    fat::LoadFileAsFar(volume, target.entry, &image->file, &image->broken);
+  else if (target.exists)
     if (uint16_t error = fat::LoadFile(volume, target.entry, &image->file)) return error;
   if (create) {
     fat::Entry& entry = image->file.entry;
@@ -252,6 +263,10 @@ uint16_t ImageRead(OpenFile& file, void* buffer, uint16_t n, uint16_t* done) {
   std::shared_ptr<Medium> medium;
   fat::Volume* volume = VolumeOf(file, &medium);
   if (!volume) return kErrNotReady;
+  if (uint16_t error = ReadsBeyondBreak(*volume, *file.image, n)) {
+    *done = 0;
+    return error;
+  }
   uint32_t got = 0;
   uint16_t error = fat::ReadFile(*volume, file.image->file, file.image->position, buffer, n, &got);
   file.image->position += got;

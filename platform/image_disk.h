@@ -15,6 +15,9 @@ namespace platform {
 struct ImageFile {
   fat::File file;
   uint32_t position = 0;
+  // Opened for reading with a broken chain: its clusters before the break are read, and a
+  // read that reaches the break gives this error, as DOS meets it only when reading there.
+  uint16_t broken = 0;
 };
 
 // Mounts the image of a disk just inserted; a failure is kept and given by every service.

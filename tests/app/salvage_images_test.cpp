@@ -1,6 +1,6 @@
 // keepsake salvage and list --records on a set backed up onto three 1.44M floppy images,
 // damaged as images fail: one lost, one zeroed inside its volume's data, one with its boot
-// sector gone, one with a looping chain, mixed with a volume file copied out. Every volume
+// sector gone, one with a looping chain (read up to the loop), mixed with a volume file copied out. Every volume
 // byte that DOS still reads out of an image counts: whole files must equal their originals
 // byte for byte, and a damaged or lost image must be named.
 #include <gtest/gtest.h>
@@ -116,7 +116,7 @@ TEST_F(SalvageImages, WhatEachDamageLeaves) {
          return std::vector<std::string>{Image(1), "loop.img", Image(2)};
        },
        {{"a.bin", "whole"}, {"b.bin", "whole"}, {"c.bin", "0-851968"}}, 1,
-       "\"damagedImages\": [{\"image\": \"loop.img: BACKUP.003\", \"error\": 31}]"},
+       "\"unreadable\": [{\"disk\": 3, \"offset\": 294, \"length\": 148265}]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -103,8 +103,9 @@ TEST(VolumeScan, ResynchronisesBehindEachKindOfDamage) {
       {"a length word beyond a block", [](Bytes* b) { (*b)[kA1 + 1] = 0x50; }, "RBLBERBBERBEC"},
       {"a length word read as an end of file", [](Bytes* b) { Zero(b, kA1, 2); },
        "RBLBERBBERBEC"},
+      // The block cut into has nothing fitting behind it: its length word is not believed.
       {"4 KiB zeroed across two blocks", [](Bytes* b) { Zero(b, kA1 - 2048, 4096); },
-       "RXLBERBBERBEC"},
+       "RLBERBBERBEC"},
       {"a record zeroed", [](Bytes* b) { Zero(b, kB, 154); }, "RBBBLBBERBEC"},
       {"a record of another place", [](Bytes* b) { (*b)[kB + 2 + 138] ^= 4; },
        "RBBBLBBERBEC"},
@@ -121,6 +122,29 @@ TEST(VolumeScan, ResynchronisesBehindEachKindOfDamage) {
     Bytes volume = set.volume;
     c.damage(&volume);
     EXPECT_EQ(Scan(volume, set, c.volumeNumber), c.kinds) << c.name;
+  }
+}
+
+// A length word damaged into another length that fits in the volume: the block it frames
+// fails its checksum, and the item behind it is no item, so the word is not believed and
+// the files whose records it would swallow are found again.
+TEST(VolumeScan, ADamagedLengthWordSwallowsNothing) {
+  Set set;
+  set.files = {Bytes(29151, 0)};
+  set.list = {Entry("ZEROS.BIN", 29151)};
+  for (uint32_t i = 1; i <= 6; ++i) {
+    set.files.push_back(Noise(1000, i));
+    set.list.push_back(Entry(("F" + std::to_string(i) + ".BIN").c_str(), 1000));
+  }
+  set.volume = OneVolumeSet(&set.list, set.files);
+  ASSERT_EQ(Scan(set.volume, set), "RBBERBERBERBERBERBERBEC");
+  Walked walked = Walk(set.volume);
+  ASSERT_EQ(walked.items[2].kind, ItemKind::kBlock);
+  const uint32_t second = walked.items[2].offset;  // the zeros' second block
+  for (uint8_t flip : {uint8_t{0x10}, uint8_t{0x01}, uint8_t{0x04}}) {
+    Bytes volume = set.volume;
+    volume[second + 1] ^= flip;
+    EXPECT_EQ(Scan(volume, set), "RBLRBERBERBERBERBERBEC") << int{flip};
   }
 }
 

@@ -462,7 +462,7 @@ struct DamageCase {
   void (*damage)(Damage&);
   uint16_t mount;   // inserting the image: every service gives this error
   uint16_t open;    // opening FILE.BIN
-  uint16_t read;    // reading it whole, once open
+  uint16_t read;    // reading it whole, once open: a broken chain fails only the read that reaches the break
   uint16_t create;  // creating NEW.BIN and writing a byte
 };
 
@@ -488,13 +488,13 @@ const DamageCase kDamages[] = {
     {"an image cut inside the file", [](Damage& d) { d.bytes.resize(33 * 512 + 2000); },
      0, 0, kErrSectorNotFound, kErrSectorNotFound},
     {"more sectors than the image", [](Damage& d) { d.Put16(19, 3000); }, 0, 0, 0, 0},
-    {"a looping chain", [](Damage& d) { d.SetFat(5, 3); }, 0, kErrGeneralFailure, 0, 0},
+    {"a looping chain", [](Damage& d) { d.SetFat(5, 3); }, 0, 0, kErrGeneralFailure, 0},
     {"a chain shorter than its file", [](Damage& d) { d.SetFat(5, 0xFFF); },
-     0, kErrGeneralFailure, 0, 0},
-    {"a chain leaving the disk", [](Damage& d) { d.SetFat(4, 3000); }, 0, kErrSectorNotFound, 0, 0},
-    {"a free cluster inside a chain", [](Damage& d) { d.SetFat(4, 0); }, 0, kErrSectorNotFound, 0, 0},
+     0, 0, kErrGeneralFailure, 0},
+    {"a chain leaving the disk", [](Damage& d) { d.SetFat(4, 3000); }, 0, 0, kErrSectorNotFound, 0},
+    {"a free cluster inside a chain", [](Damage& d) { d.SetFat(4, 0); }, 0, 0, kErrSectorNotFound, 0},
     {"an entry beyond the disk", [](Damage& d) { d.Put16(Damage::kRoot + 26, 4000); },
-     0, kErrSectorNotFound, 0, 0},
+     0, 0, kErrSectorNotFound, 0},
     {"a cross-linked cluster", [](Damage& d) { d.SetFat(8, 4); }, 0, 0, 0, kErrGeneralFailure},
 };
 
@@ -531,6 +531,30 @@ TEST_F(ImageTest, DamagedImagesGiveDosErrors) {
     EXPECT_EQ(created, c.mount ? c.mount : c.create);
   }
   EXPECT_EQ(machine.OpenFiles(), 0u);
+}
+
+// DOS follows a chain only as it reads: a file whose chain breaks opens, and gives its
+// clusters before the break, each byte the file's own; the read that reaches it fails.
+TEST_F(ImageTest, ABrokenChainIsReadUpToTheBreak) {
+  InsertBlank(Floppy::k1440K);
+  Write("A:\\FILE.BIN", Bytes(3000, 4));
+  std::string whole = ReadHostFile(image);
+  for (uint16_t next : {uint16_t{0}, uint16_t{3}, uint16_t{3000}}) {
+    SCOPED_TRACE(next);
+    Damage damage{std::vector<uint8_t>(whole.begin(), whole.end())};
+    damage.SetFat(4, next);  // after the file's third cluster: free, back to its second, off the disk
+    WriteHostFile(image, std::string(damage.bytes.begin(), damage.bytes.end()));
+    machine.Insert('A', ImageDisk(image));
+    int16_t handle = -1;
+    ASSERT_EQ(DosOpenRead("A:\\FILE.BIN", &handle), 0);
+    std::string got(512 * 3, '\0');
+    uint16_t done = 0;
+    EXPECT_EQ(DosRead(handle, got.data(), 512 * 3, &done), 0);
+    EXPECT_EQ(got, Bytes(3000, 4).substr(0, 512 * 3));
+    EXPECT_NE(DosRead(handle, got.data(), 512, &done), 0);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(DosClose(handle), 0);
+  }
 }
 
 // The cross-linked disk can still be read, but not changed, so the damage does not spread.

@@ -1,0 +1,98 @@
+// keepsake salvage against keepsake restore on the same damaged disks: a floppy image cut
+// short, read through DOS as far as DOS reads it, and a volume with one bad length word.
+// Salvage must give back every file that restore gives back whole, and its whole and
+// good bytes must be the originals'.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "program.h"
+#include "salvage_check.h"
+
+namespace fs = std::filesystem;
+using apptest::Keepsake;
+using apptest::Noise;
+using apptest::ReadFile;
+using apptest::TempFolder;
+using apptest::WriteFile;
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // the set's files, backed up in this order
+  std::vector<std::string> disks;            // how backup, restore and salvage find them
+  std::function<void(const std::string& folder)> damage;
+  std::map<std::string, std::string> salvaged;  // path -> "whole", "lost" or good ranges
+  std::vector<std::string> restored;            // what restore gives back whole
+  int status;
+};
+
+// Six files of size random bytes, behind zeros zero bytes in z when there are any.
+std::vector<std::pair<std::string, std::string>> SixFiles(size_t size, size_t zeros = 0) {
+  std::vector<std::pair<std::string, std::string>> files;
+  if (zeros > 0) files.emplace_back("z", std::string(zeros, '\0'));
+  for (uint32_t i = 1; i <= 6; ++i) files.emplace_back("f" + std::to_string(i), Noise(size, i));
+  return files;
+}
+
+void Cut(const std::string& file, size_t size) { fs::resize_file(file, size); }
+
+// A fresh 360K image holds its volume from byte 6,144 on (cluster 2, after 12 sectors), in
+// a row: the six files of 9,000 bytes stand 9,162 bytes apart from byte 140 on, and the
+// catalogue at 55,112.
+TEST(SalvageAndRestore, SalvageSavesWhatRestoreSaves) {
+  const std::vector<Case> cases = {
+      {"a 360K image cut to 40,960 bytes: f4 is cut inside its block, f5 and f6 are gone",
+       SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { Cut(t + "/imgs/disk1.img", 40960); },
+       {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "lost"}}, {"f1", "f2", "f3"}, 1},
+      {"a 360K image cut to 61,440 bytes: only the catalogue is cut",
+       SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { Cut(t + "/imgs/disk1.img", 61440); },
+       {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
+       {"f1", "f2", "f3"}, 0},
+      {"one bad length word: the zeros' second block grows from 14 bytes to 4,110",
+       SixFiles(1000, 29151), {"--disks", "pile"},
+       [](const std::string& t) {
+         std::string volume = ReadFile(t + "/pile/disk1/BACKUP.001");
+         ASSERT_EQ(volume.substr(314, 2), std::string("\x0e\x00", 2)) << "the layout has changed";
+         volume[315] ^= 0x10;
+         WriteFile(t + "/pile/disk1/BACKUP.001", volume);
+       },
+       {{"z", "0-16384"}, {"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"},
+        {"f6", "whole"}},
+       {"f1", "f2", "f3", "f4", "f5", "f6"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    const std::map<std::string, std::string> originals(c.files.begin(), c.files.end());
+    std::vector<std::string> backup = {"backup", "--disk-size", "360K", c.disks[0], "../" + c.disks[1]};
+    for (const auto& [name, bytes] : c.files) {
+      WriteFile(t / ("src/" + name), bytes);
+      backup.push_back(name);
+    }
+    apptest::Outcome backedUp = Keepsake(backup, t / "src");
+    ASSERT_EQ(backedUp.status, 0) << backedUp.err;
+    c.damage(t.Path());
+
+    apptest::Outcome restore = Keepsake({"restore", c.disks[0], c.disks[1], "--to", "restored"}, t.Path());
+    std::vector<std::string> restored;
+    for (const auto& [name, bytes] : apptest::Tree(t / "restored")) {
+      EXPECT_EQ(bytes, originals.at(name)) << name;
+      restored.push_back(name);
+    }
+    EXPECT_EQ(restored, c.restored) << restore.err;
+
+    apptest::Outcome salvage = Keepsake({"salvage", c.disks[0], c.disks[1], "--to", "out", "--json"}, t.Path());
+    EXPECT_EQ(salvage.status, c.status) << salvage.err;
+    apptest::CheckSalvaged(salvage.out, t / "out", c.salvaged, originals);
+    std::map<std::string, apptest::Reported> reported = apptest::FilesOf(salvage.out);
+    for (const std::string& name : restored) EXPECT_EQ(reported[name].outcome, "whole") << name << " restored";
+  }
+}
+
+}  // namespace
