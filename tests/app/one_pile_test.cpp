@@ -1,6 +1,6 @@
 // One pile, one set: a second backup of a pile that another backup holds waits, names the
-// holder and stops; a backup --overwrite killed over an older set leaves no pile that reads
-// as the older set, whole.
+// holder and stops; a backup --overwrite killed over an older set changes only the disks it
+// reached, and every command says what the disks then hold.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,9 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "program.h"
+#include "salvage_check.h"
 
 namespace fs = std::filesystem;
 using apptest::Contains;
@@ -94,26 +98,124 @@ TEST(OnePile, ASecondBackupNamesTheHolderAndStops) {
   EXPECT_EQ(Keepsake({"backup", "--disks", "pile", "--overwrite", "-q", "second.txt"}, t.Path()).status, 0);
 }
 
-TEST(OnePile, AKilledOverwriteLeavesNoOlderSetWhole) {
-  TempFolder t;
-  WriteFile(t / "old.bin", Noise(300000, 2));
-  WriteFile(t / "new.bin", Noise(4 << 20, 3));
-  ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "old.bin"}, t.Path()).status, 0);
-  ASSERT_TRUE(fs::exists(t / "pile/disk5/BACKUP.005"));
-  std::string oldHeader = apptest::ReadFile(t / "pile/disk2/BACKUP.002").substr(0, 140);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // another second, another set
+// "1, 2, 3" for the disks from first to last.
+std::string Numbers(int first, int last) {
+  std::string text;
+  for (int disk = first; disk <= last; ++disk) text += (text.empty() ? "" : ", ") + std::to_string(disk);
+  return text;
+}
 
-  Running overwrite({"backup", "--disks", "pile", "--disk-size", "64K", "--overwrite", "new.bin"}, t.Path());
-  ASSERT_TRUE(overwrite.Until([&] {
-    std::string header = apptest::ReadFile(t / "pile/disk2/BACKUP.002").substr(0, 140);
-    return header.size() == 140 && header != oldHeader;  // the new set has reached disk 2
-  }));
-  kill(overwrite.Pid(), SIGKILL);
-  overwrite.Wait();
-  for (const char* command : {"list", "verify"}) {
-    apptest::Outcome read = Keepsake({command, "--disks", "pile"}, t.Path());
-    EXPECT_EQ(read.status, 1) << command << read.out;
-    EXPECT_FALSE(Contains(read.out, "old.bin")) << read.out;
+// The report of each set that salvage wrote (--json), by the folder it went into.
+std::map<std::string, std::string> SetReports(const std::string& json) {
+  std::map<std::string, std::string> sets;
+  const std::string key = "\"folder\": \"";
+  for (size_t at = json.find(key); at != std::string::npos;) {
+    size_t from = at + key.size();
+    size_t next = json.find(key, from);
+    sets[json.substr(from, json.find('"', from) - from)] = json.substr(from, next - from);
+    at = next;
+  }
+  return sets;
+}
+
+// A backup --overwrite killed while it writes disk 2 of a pile or images that hold an older
+// set of six disks changes only the disks it reached; every command then says what they
+// hold, restore gets back the older files whose disks are left, salvage both sets, and the
+// backup run again removes the older volumes behind its last disk.
+TEST(OnePile, AKilledOverwriteChangesOnlyTheDisksItWrote) {
+  struct Kind {
+    const char* option;
+    const char* folder;
+    std::string (*disk)(int number);
+  };
+  const Kind kinds[] = {
+      {"--disks", "pile", [](int n) { return "pile/disk" + std::to_string(n) + "/BACKUP.00" + std::to_string(n); }},
+      {"--images", "imgs", [](int n) { return "imgs/disk" + std::to_string(n) + ".img"; }},
+  };
+  constexpr int kOldDisks = 6;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.option);
+    TempFolder t;
+    std::map<std::string, std::string> files{{"big.bin", Noise(1400000, 2)}};
+    std::vector<std::string> backup{"backup", kind.option, kind.folder, "--disk-size", "360K"};
+    for (int i = 1; i <= 8; ++i) files["f" + std::to_string(i) + ".bin"] = Noise(40000, 10 + i);
+    std::vector<std::string> old = backup;
+    for (const auto& [name, bytes] : files) {
+      WriteFile(t / name, bytes);
+      old.push_back(name);
+    }
+    std::string newer = Noise(900000, 3);
+    WriteFile(t / "new.bin", newer);
+    ASSERT_EQ(Keepsake(old, t.Path()).status, 0);
+    std::vector<std::string> before;
+    for (int disk = 1; disk <= kOldDisks; ++disk) before.push_back(apptest::ReadFile(t / kind.disk(disk)));
+    ASSERT_FALSE(before.back().empty()) << "the older set fills six disks";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // another second, another set
+
+    std::vector<std::string> overwrite = backup;
+    overwrite.insert(overwrite.end(), {"--overwrite", "new.bin"});
+    Running run(overwrite, t.Path());
+    ASSERT_TRUE(run.Until([&] { return apptest::ReadFile(t / kind.disk(2)) != before[1]; }));
+    kill(run.Pid(), SIGKILL);
+    run.Wait();
+    // The disks changed are those from disk 1 to the one being written; all others are as
+    // the older set left them.
+    int reached = 0;
+    for (int disk = 1; disk <= kOldDisks; ++disk)
+      if (apptest::ReadFile(t / kind.disk(disk)) != before[disk - 1]) reached = disk;
+    ASSERT_LE(reached, 3) << "a disk that the new set of three never reached was changed";
+    for (int disk = reached + 1; disk <= kOldDisks; ++disk)
+      EXPECT_EQ(apptest::ReadFile(t / kind.disk(disk)), before[disk - 1]) << "disk " << disk;
+
+    const std::string said = ", written over this set, whose volumes are left on disk(s) ";
+    const std::string left = Numbers(reached + 1, kOldDisks) + ": run that backup again with --overwrite";
+    for (const char* command : {"list", "verify", "restore"}) {
+      SCOPED_TRACE(command);
+      std::vector<std::string> args{command, kind.option, kind.folder};
+      if (std::string(command) == "restore") args.insert(args.end(), {"--to", "back"});
+      apptest::Outcome read = Keepsake(args, t.Path());
+      EXPECT_EQ(read.status, 1);
+      EXPECT_TRUE(Contains(read.err, "keepsake: error: an unfinished backup on disk(s) 1")) << read.err;
+      EXPECT_TRUE(Contains(read.err, said)) << read.err;
+      EXPECT_TRUE(Contains(read.err, left + " to finish it, or recover what both sets hold with 'keepsake salvage'"))
+          << read.err;
+    }
+    // A file chosen whose disks are left comes back, said as a warning only.
+    apptest::Outcome chosen = Keepsake({"restore", kind.option, kind.folder, "--to", "one", "f3.bin"}, t.Path());
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(Contains(chosen.err, "keepsake: warning: an unfinished backup on disk(s) 1")) << chosen.err;
+    EXPECT_EQ(apptest::ReadFile(t / "one/f3.bin"), files["f3.bin"]);
+    // The older files on disks 5 and 6 come back; big.bin, begun on disk 1, cannot.
+    EXPECT_FALSE(fs::exists(t / "back/big.bin"));
+    for (const auto& [name, bytes] : files) {
+      if (name == "big.bin") continue;
+      EXPECT_EQ(apptest::ReadFile(t / ("back/" + name)), bytes) << name;
+    }
+
+    apptest::Outcome salvage = Keepsake({"salvage", kind.option, kind.folder, "--to", "out", "--json"}, t.Path());
+    EXPECT_EQ(salvage.status, 1) << salvage.err;
+    std::map<std::string, std::string> sets = SetReports(salvage.out);
+    ASSERT_EQ(sets.size(), 2u) << salvage.out;
+    files["new.bin"] = newer;
+    size_t whole = 0;
+    for (const auto& [folder, report] : sets) {
+      for (const auto& [name, reported] : apptest::FilesOf(report)) {
+        apptest::CheckWritten(folder, name, files.at(name), reported);
+        whole += reported.outcome == "whole";
+        if (name == "new.bin") {
+          EXPECT_EQ(reported.good.rfind("0-", 0), 0u) << reported.good;
+        }
+      }
+    }
+    EXPECT_EQ(whole, 8u) << salvage.out;
+
+    apptest::Outcome again = Keepsake(overwrite, t.Path());
+    EXPECT_EQ(again.status, 0) << again.err;
+    for (int disk = 4; disk <= kOldDisks; ++disk)
+      EXPECT_TRUE(Contains(again.err, "BACKUP.00" + std::to_string(disk) + ", a volume of an older set")) << again.err;
+    apptest::Outcome list = Keepsake({"list", kind.option, kind.folder}, t.Path());
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(Contains(list.out, "1 files, 900,000 bytes, 3 disk(s)")) << list.out;
   }
 }
 
