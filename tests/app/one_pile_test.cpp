@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 #include <thread>
 
@@ -98,13 +99,6 @@ TEST(OnePile, ASecondBackupNamesTheHolderAndStops) {
   EXPECT_EQ(Keepsake({"backup", "--disks", "pile", "--overwrite", "-q", "second.txt"}, t.Path()).status, 0);
 }
 
-// "1, 2, 3" for the disks from first to last.
-std::string Numbers(int first, int last) {
-  std::string text;
-  for (int disk = first; disk <= last; ++disk) text += (text.empty() ? "" : ", ") + std::to_string(disk);
-  return text;
-}
-
 // The report of each set that salvage wrote (--json), by the folder it went into.
 std::map<std::string, std::string> SetReports(const std::string& json) {
   std::map<std::string, std::string> sets;
@@ -118,85 +112,90 @@ std::map<std::string, std::string> SetReports(const std::string& json) {
   return sets;
 }
 
-// A backup --overwrite killed while it writes disk 2 of a pile or images that hold an older
-// set of six disks changes only the disks it reached; every command then says what they
-// hold, restore gets back the older files whose disks are left, salvage both sets, and the
-// backup run again removes the older volumes behind its last disk.
+std::string PileDisk(int number) { return "pile/disk" + std::to_string(number) + "/BACKUP.00" + std::to_string(number); }
+std::string ImageDisk(int number) { return "imgs/disk" + std::to_string(number) + ".img"; }
+
+// A backup --overwrite of three disks killed over an older set of six, on a pile and on
+// images, amid its disk 2 or as it asks for disk 3: it has changed only disks 1 and 2. Every
+// command then says what the disks hold, restore gets back the older files whose disks are
+// left, salvage both sets, and the backup run again removes the older volumes behind it.
 TEST(OnePile, AKilledOverwriteChangesOnlyTheDisksItWrote) {
-  struct Kind {
+  struct Kill {
     const char* option;
     const char* folder;
     std::string (*disk)(int number);
-  };
-  const Kind kinds[] = {
-      {"--disks", "pile", [](int n) { return "pile/disk" + std::to_string(n) + "/BACKUP.00" + std::to_string(n); }},
-      {"--images", "imgs", [](int n) { return "imgs/disk" + std::to_string(n) + ".img"; }},
+    const char* path;  // the run is killed at its call-th system call on path
+    int call;
+  } kills[] = {
+      {"--disks", "pile", PileDisk, "pile/disk2/BACKUP.002", 20},
+      {"--disks", "pile", PileDisk, "pile/disk3", 1},
+      {"--images", "imgs", ImageDisk, "imgs/disk2.img", 250},
+      {"--images", "imgs", ImageDisk, "imgs/disk3.img", 1},
   };
   constexpr int kOldDisks = 6;
-  for (const Kind& kind : kinds) {
-    SCOPED_TRACE(kind.option);
+  TempFolder older;
+  std::map<std::string, std::string> files{{"big.bin", Noise(1400000, 2)}};  // disks 1 to 5
+  for (int i = 1; i <= 8; ++i) files["f" + std::to_string(i) + ".bin"] = Noise(40000, 10 + i);  // 5 and 6
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) {
+    WriteFile(older / name, bytes);
+    names.push_back(name);
+  }
+  for (auto [option, folder] : {std::pair{"--disks", "pile"}, std::pair{"--images", "imgs"}}) {
+    std::vector<std::string> backup{"backup", option, folder, "--disk-size", "360K"};
+    backup.insert(backup.end(), names.begin(), names.end());
+    ASSERT_EQ(Keepsake(backup, older.Path()).status, 0);
+  }
+  ASSERT_TRUE(fs::exists(older / PileDisk(kOldDisks)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // another second, another set
+  const std::string newer = Noise(900000, 3);
+  files["new.bin"] = newer;
+
+  for (const Kill& kill : kills) {
+    SCOPED_TRACE(std::string(kill.path) + ", call " + std::to_string(kill.call));
     TempFolder t;
-    std::map<std::string, std::string> files{{"big.bin", Noise(1400000, 2)}};
-    std::vector<std::string> backup{"backup", kind.option, kind.folder, "--disk-size", "360K"};
-    for (int i = 1; i <= 8; ++i) files["f" + std::to_string(i) + ".bin"] = Noise(40000, 10 + i);
-    std::vector<std::string> old = backup;
-    for (const auto& [name, bytes] : files) {
-      WriteFile(t / name, bytes);
-      old.push_back(name);
-    }
-    std::string newer = Noise(900000, 3);
+    fs::copy(older / kill.folder, t / kill.folder, fs::copy_options::recursive);
     WriteFile(t / "new.bin", newer);
-    ASSERT_EQ(Keepsake(old, t.Path()).status, 0);
     std::vector<std::string> before;
-    for (int disk = 1; disk <= kOldDisks; ++disk) before.push_back(apptest::ReadFile(t / kind.disk(disk)));
-    ASSERT_FALSE(before.back().empty()) << "the older set fills six disks";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // another second, another set
+    for (int disk = 1; disk <= kOldDisks; ++disk) before.push_back(apptest::ReadFile(t / kill.disk(disk)));
+    const std::vector<std::string> overwrite{"backup",      kill.option,   kill.folder, "--disk-size",
+                                             "360K",        "--overwrite", "new.bin"};
+    apptest::Outcome killed = apptest::KilledAt(t / "trace", kill.path, kill.call, overwrite, t.Path());
+    if (!fs::exists(t / "trace")) GTEST_SKIP() << "no strace here: " << killed.err;
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    for (int disk = 1; disk <= kOldDisks; ++disk) {
+      bool same = apptest::ReadFile(t / kill.disk(disk)) == before[disk - 1];
+      EXPECT_EQ(same, disk > 2) << "disk " << disk;
+    }
 
-    std::vector<std::string> overwrite = backup;
-    overwrite.insert(overwrite.end(), {"--overwrite", "new.bin"});
-    Running run(overwrite, t.Path());
-    ASSERT_TRUE(run.Until([&] { return apptest::ReadFile(t / kind.disk(2)) != before[1]; }));
-    kill(run.Pid(), SIGKILL);
-    run.Wait();
-    // The disks changed are those from disk 1 to the one being written; all others are as
-    // the older set left them.
-    int reached = 0;
-    for (int disk = 1; disk <= kOldDisks; ++disk)
-      if (apptest::ReadFile(t / kind.disk(disk)) != before[disk - 1]) reached = disk;
-    ASSERT_LE(reached, 3) << "a disk that the new set of three never reached was changed";
-    for (int disk = reached + 1; disk <= kOldDisks; ++disk)
-      EXPECT_EQ(apptest::ReadFile(t / kind.disk(disk)), before[disk - 1]) << "disk " << disk;
-
-    const std::string said = ", written over this set, whose volumes are left on disk(s) ";
-    const std::string left = Numbers(reached + 1, kOldDisks) + ": run that backup again with --overwrite";
+    const std::string said =
+        "an unfinished backup on disk(s) 1, 2, written over this set, whose volumes are left on disk(s) 3, 4, 5, "
+        "6: run that backup again with --overwrite to finish it, or recover what both sets hold with 'keepsake "
+        "salvage'\n";
     for (const char* command : {"list", "verify", "restore"}) {
       SCOPED_TRACE(command);
-      std::vector<std::string> args{command, kind.option, kind.folder};
+      std::vector<std::string> args{command, kill.option, kill.folder};
       if (std::string(command) == "restore") args.insert(args.end(), {"--to", "back"});
       apptest::Outcome read = Keepsake(args, t.Path());
       EXPECT_EQ(read.status, 1);
-      EXPECT_TRUE(Contains(read.err, "keepsake: error: an unfinished backup on disk(s) 1")) << read.err;
-      EXPECT_TRUE(Contains(read.err, said)) << read.err;
-      EXPECT_TRUE(Contains(read.err, left + " to finish it, or recover what both sets hold with 'keepsake salvage'"))
-          << read.err;
+      EXPECT_TRUE(Contains(read.err, "keepsake: error: " + said)) << read.err;
     }
-    // A file chosen whose disks are left comes back, said as a warning only.
-    apptest::Outcome chosen = Keepsake({"restore", kind.option, kind.folder, "--to", "one", "f3.bin"}, t.Path());
-    EXPECT_EQ(chosen.status, 0) << chosen.err;
-    EXPECT_TRUE(Contains(chosen.err, "keepsake: warning: an unfinished backup on disk(s) 1")) << chosen.err;
-    EXPECT_EQ(apptest::ReadFile(t / "one/f3.bin"), files["f3.bin"]);
     // The older files on disks 5 and 6 come back; big.bin, begun on disk 1, cannot.
     EXPECT_FALSE(fs::exists(t / "back/big.bin"));
-    for (const auto& [name, bytes] : files) {
+    for (const std::string& name : names) {
       if (name == "big.bin") continue;
-      EXPECT_EQ(apptest::ReadFile(t / ("back/" + name)), bytes) << name;
+      EXPECT_EQ(apptest::ReadFile(t / ("back/" + name)), files[name]) << name;
     }
+    // A file chosen whose disks are left comes back, the disks said in a warning only.
+    apptest::Outcome chosen = Keepsake({"restore", kill.option, kill.folder, "--to", "one", "f3.bin"}, t.Path());
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(Contains(chosen.err, "keepsake: warning: " + said)) << chosen.err;
+    EXPECT_EQ(apptest::ReadFile(t / "one/f3.bin"), files["f3.bin"]);
 
-    apptest::Outcome salvage = Keepsake({"salvage", kind.option, kind.folder, "--to", "out", "--json"}, t.Path());
+    apptest::Outcome salvage = Keepsake({"salvage", kill.option, kill.folder, "--to", "out", "--json"}, t.Path());
     EXPECT_EQ(salvage.status, 1) << salvage.err;
     std::map<std::string, std::string> sets = SetReports(salvage.out);
     ASSERT_EQ(sets.size(), 2u) << salvage.out;
-    files["new.bin"] = newer;
     size_t whole = 0;
     for (const auto& [folder, report] : sets) {
       for (const auto& [name, reported] : apptest::FilesOf(report)) {
@@ -213,7 +212,7 @@ TEST(OnePile, AKilledOverwriteChangesOnlyTheDisksItWrote) {
     EXPECT_EQ(again.status, 0) << again.err;
     for (int disk = 4; disk <= kOldDisks; ++disk)
       EXPECT_TRUE(Contains(again.err, "BACKUP.00" + std::to_string(disk) + ", a volume of an older set")) << again.err;
-    apptest::Outcome list = Keepsake({"list", kind.option, kind.folder}, t.Path());
+    apptest::Outcome list = Keepsake({"list", kill.option, kill.folder}, t.Path());
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_TRUE(Contains(list.out, "1 files, 900,000 bytes, 3 disk(s)")) << list.out;
   }
