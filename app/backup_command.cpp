@@ -8,7 +8,6 @@
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 #include "app/backup_paths.h"
 #include "app/commands.h"
@@ -161,16 +160,6 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   // Without -v nothing is named, so nothing is asked of the host for it.
   if (options.verbose)
     session.onProgress = [&] { nameUpTo(static_cast<size_t>(control.GetNumber("FileListIndex")) + 1); };
-
-  // Once an older set's volume goes, its later volumes go first: a run that is killed then
-  // leaves no older last disk that list and restore would take for a whole set.
-  bool settled = false;
-  if (!options.dryRun)
-    session.onOverwrite = [&](int disk) {
-      if (std::exchange(settled, true)) return;
-      if (!options.disks.pile.empty()) SettleOlderDisks(options, name, disk);
-      if (!options.disks.images.empty()) SettleOlderImages(options, name, disk);
-    };
 
   RunClock clock;
   int16_t result = session.Run(keepsake::kActionBackup);

@@ -178,11 +178,10 @@ int ListCommand(const Options& options) {
     PrintTable(name, control, session, entries);
   std::fflush(stdout);
   // A person changing disks is not asked for them all again.
-  if (!disks->Person() && !EarlierDisksBelong(session, control, entries)) {
-    if (!Interrupted() && session.errorsReported == 0) SayError(Text(Msg::IncompleteRun));
-    return 1;
-  }
-  return 0;
+  bool belong = disks->Person() || EarlierDisksBelong(session, control, entries);
+  if (!belong && !Interrupted() && session.errorsReported == 0) SayError(Text(Msg::IncompleteRun));
+  if (!facts.overOlder.message.empty()) SayError(facts.overOlder.message);
+  return belong && facts.overOlder.message.empty() ? 0 : 1;
 }
 
 }  // namespace app

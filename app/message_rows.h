@@ -360,8 +360,8 @@
     "{} gehört zu einem anderen Backup-Satz") \
   X(HeaderDiffers, "{}: its volume header does not belong to the set", \
     "{}: der Volume-Kopf gehört nicht zum Satz") \
-  X(OverOlderSet, "the disks may hold an unfinished backup written over an older set", \
-    "die Disketten enthalten vielleicht ein unvollendetes Backup über einem älteren Satz") \
+  X(OverOlderSet, "an unfinished backup on disk(s) {}, written over this set, whose volumes are left on disk(s) {}: run that backup again with --overwrite to finish it, or recover what both sets hold with 'keepsake salvage'", \
+    "ein unvollendetes Backup auf Diskette(n) {}, über diesen Satz geschrieben, dessen Volumes auf Diskette(n) {} geblieben sind: das Backup mit --overwrite erneut ausführen, um es zu vollenden, oder mit 'keepsake salvage' retten, was beide Sätze enthalten") \
   X(LastDiskFirst, "the last disk first: its catalogue is read to check every file's record against it", \
     "zuerst die letzte Diskette: ihr Katalog wird gelesen, um jeden Datensatz dagegen zu prüfen") \
   X(StoredLengthDiffers, "{} bytes are stored, but its record says {}: the file changed while it was backed up, or its disk is damaged", \

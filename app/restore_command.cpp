@@ -71,6 +71,13 @@ class RestoreRun {
     // A disk's own problems concern a restore of everything; a chosen file that meets
     // one fails by it.
     if (patterns_.Empty()) SayProblems(facts_.diskLines);
+    // Said to a restore of chosen files too, which it does not fail.
+    if (!facts_.overOlder.message.empty()) {
+      if (patterns_.Empty())
+        SayProblems({facts_.overOlder});
+      else
+        SayWarning(facts_.overOlder.message);
+    }
     int16_t action = keepsake::kActionRestoreSelected;
     if (facts_.read && !facts_.catalogue) {
       action = keepsake::kActionRestoreAll;

@@ -221,7 +221,6 @@ void Session::OnError(int16_t index, const std::string& text, int16_t dosError) 
 int16_t Session::OnQuestion(int16_t index, const std::string&) {
   if (IsSetQuestion(index)) {
     lastErrorIndex_ = index;
-    if (options_.overwrite && onOverwrite && haveRequest_) onOverwrite(lastRequest_.number);
     return static_cast<int16_t>(options_.overwrite ? Answer::Yes : Answer::No);
   }
   return static_cast<int16_t>(Answer::No);
@@ -240,7 +239,6 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
   bool olderSameId =
       again && action_ == keepsake::kActionBackup && lastErrorIndex_ == keepsake::kErrorDiskOfCurrentBackup;
   if (olderSameId && options_.overwrite && !disks_.Person() && clearedDisks_.insert(number).second) {
-    if (onOverwrite) onOverwrite(number);
     if (disks_.RemoveOlderVolume(number)) again = false;
   }
   if (!heldError_.empty() && again) SayError(heldError_);

@@ -59,9 +59,6 @@ class Session {
   // Called after every Progress event that goes on (for -v).
   std::function<void()> onProgress;
 
-  // Called before a volume of another set on disk number is overwritten (--overwrite).
-  std::function<void(int number)> onOverwrite;
-
   // The catalogue has been read (Action 3 calls it from EditRestoreList): the files'
   // data comes next.
   void CatalogueRead() { readingCatalogue_ = false; }

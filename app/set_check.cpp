@@ -331,18 +331,42 @@ class SetCheck {
   }
 
   void JudgeDisks() {
+    std::set<int> newer, own{last_};  // disks of disk 1's other set from disk 1 on, and of this set
+    bool newerEnds = false;           // one of newer holds that set's catalogue
+    int32_t newerId = 0;
+    std::vector<std::pair<int, std::string>> lines;  // by disk
     for (int number = 1; number < last_; ++number) {
       DiskState state;
       volumes_.Open(number, &state);
+      const VolumeHeader& header = volumes_.Header();
+      bool other = volumes_.OtherSession();
       if (state == DiskState::Absent) {
         facts_.missing.insert(number);
-        DiskLine(Absent(number));
+        lines.emplace_back(number, Absent(number));
       } else if (state == DiskState::Foreign) {
         facts_.foreign.insert(number);
-        DiskLine(Fill(volumes_.OtherSession() ? Msg::DiskOfOtherSet : Msg::HeaderDiffers, {OnDisk(disks_, number)}));
-        if (number == 1 && volumes_.OtherSession()) DiskLine(Text(Msg::OverOlderSet));
+        if (number == 1 && other) newerId = header.SessionId;
+        if (other && newer.size() + 1 == static_cast<size_t>(number) && header.SessionId == newerId) {
+          newer.insert(number);
+          newerEnds = newerEnds || header.CatalogueOffset != 0;
+        }
+        lines.emplace_back(number, Fill(other ? Msg::DiskOfOtherSet : Msg::HeaderDiffers, {OnDisk(disks_, number)}));
+      } else {
+        own.insert(number);
       }
     }
+    // A backup killed while it wrote over this set leaves its volumes on disks 1 to k and
+    // this set's on the disks it never reached: said as one line, with what to do.
+    bool overOlder = !newer.empty() && !newerEnds && *newer.rbegin() < *own.begin();
+    for (const auto& [number, line] : lines)
+      if (!overOlder || newer.count(number) == 0) DiskLine(line);
+    if (overOlder) facts_.overOlder = {"", "disk", Fill(Msg::OverOlderSet, {Numbers(newer), Numbers(own)})};
+  }
+
+  static std::string Numbers(const std::set<int>& numbers) {
+    std::string text;
+    for (int number : numbers) text += (text.empty() ? "" : ", ") + std::to_string(number);
+    return text;
   }
 
   void FollowEntry(int index) {

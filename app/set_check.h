@@ -40,6 +40,9 @@ struct SetFacts {
   std::vector<keepsake::FileEntry> entries;
   std::vector<FileProblem> lines;      // the catalogue's problems (path empty)
   std::vector<FileProblem> diskLines;  // disks missing, of another set or damaged between files
+  // Disks 1 to k of an unfinished backup written over this set, which is left on the disks
+  // after them: the one line that says so and what to do (message empty otherwise).
+  FileProblem overOlder;
   std::map<int, FileProblem> files;    // by catalogue entry: why its file cannot come back
   std::set<int> missing;               // disks not there
   std::set<int> foreign;               // disks there whose volume is not of this set

@@ -1,6 +1,6 @@
 // One pile, one set: a second backup of a pile that another backup holds waits, names the
-// holder and stops; a backup --overwrite killed over an older set leaves no pile that reads
-// as the older set, whole.
+// holder and stops; a backup --overwrite killed over an older set changes only the disks it
+// reached, and every command says what the disks then hold.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,9 +10,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "program.h"
+#include "salvage_check.h"
 
 namespace fs = std::filesystem;
 using apptest::Contains;
@@ -94,26 +99,122 @@ TEST(OnePile, ASecondBackupNamesTheHolderAndStops) {
   EXPECT_EQ(Keepsake({"backup", "--disks", "pile", "--overwrite", "-q", "second.txt"}, t.Path()).status, 0);
 }
 
-TEST(OnePile, AKilledOverwriteLeavesNoOlderSetWhole) {
-  TempFolder t;
-  WriteFile(t / "old.bin", Noise(300000, 2));
-  WriteFile(t / "new.bin", Noise(4 << 20, 3));
-  ASSERT_EQ(Keepsake({"backup", "--disks", "pile", "--disk-size", "64K", "old.bin"}, t.Path()).status, 0);
-  ASSERT_TRUE(fs::exists(t / "pile/disk5/BACKUP.005"));
-  std::string oldHeader = apptest::ReadFile(t / "pile/disk2/BACKUP.002").substr(0, 140);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // another second, another set
+// The report of each set that salvage wrote (--json), by the folder it went into.
+std::map<std::string, std::string> SetReports(const std::string& json) {
+  std::map<std::string, std::string> sets;
+  const std::string key = "\"folder\": \"";
+  for (size_t at = json.find(key); at != std::string::npos;) {
+    size_t from = at + key.size();
+    size_t next = json.find(key, from);
+    sets[json.substr(from, json.find('"', from) - from)] = json.substr(from, next - from);
+    at = next;
+  }
+  return sets;
+}
 
-  Running overwrite({"backup", "--disks", "pile", "--disk-size", "64K", "--overwrite", "new.bin"}, t.Path());
-  ASSERT_TRUE(overwrite.Until([&] {
-    std::string header = apptest::ReadFile(t / "pile/disk2/BACKUP.002").substr(0, 140);
-    return header.size() == 140 && header != oldHeader;  // the new set has reached disk 2
-  }));
-  kill(overwrite.Pid(), SIGKILL);
-  overwrite.Wait();
-  for (const char* command : {"list", "verify"}) {
-    apptest::Outcome read = Keepsake({command, "--disks", "pile"}, t.Path());
-    EXPECT_EQ(read.status, 1) << command << read.out;
-    EXPECT_FALSE(Contains(read.out, "old.bin")) << read.out;
+std::string PileDisk(int number) { return "pile/disk" + std::to_string(number) + "/BACKUP.00" + std::to_string(number); }
+std::string ImageDisk(int number) { return "imgs/disk" + std::to_string(number) + ".img"; }
+
+// A backup --overwrite of three disks killed over an older set of six, on a pile and on
+// images, amid its disk 2 or as it asks for disk 3: it has changed only disks 1 and 2. Every
+// command then says what the disks hold, restore gets back the older files whose disks are
+// left, salvage both sets, and the backup run again removes the older volumes behind it.
+TEST(OnePile, AKilledOverwriteChangesOnlyTheDisksItWrote) {
+  struct Kill {
+    const char* option;
+    const char* folder;
+    std::string (*disk)(int number);
+    const char* path;  // the run is killed at its call-th system call on path
+    int call;
+  } kills[] = {
+      {"--disks", "pile", PileDisk, "pile/disk2/BACKUP.002", 20},
+      {"--disks", "pile", PileDisk, "pile/disk3", 1},
+      {"--images", "imgs", ImageDisk, "imgs/disk2.img", 250},
+      {"--images", "imgs", ImageDisk, "imgs/disk3.img", 1},
+  };
+  constexpr int kOldDisks = 6;
+  TempFolder older;
+  std::map<std::string, std::string> files{{"big.bin", Noise(1400000, 2)}};  // disks 1 to 5
+  for (int i = 1; i <= 8; ++i) files["f" + std::to_string(i) + ".bin"] = Noise(40000, 10 + i);  // 5 and 6
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) {
+    WriteFile(older / name, bytes);
+    names.push_back(name);
+  }
+  for (auto [option, folder] : {std::pair{"--disks", "pile"}, std::pair{"--images", "imgs"}}) {
+    std::vector<std::string> backup{"backup", option, folder, "--disk-size", "360K"};
+    backup.insert(backup.end(), names.begin(), names.end());
+    ASSERT_EQ(Keepsake(backup, older.Path()).status, 0);
+  }
+  ASSERT_TRUE(fs::exists(older / PileDisk(kOldDisks)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // another second, another set
+  const std::string newer = Noise(900000, 3);
+  files["new.bin"] = newer;
+
+  for (const Kill& kill : kills) {
+    SCOPED_TRACE(std::string(kill.path) + ", call " + std::to_string(kill.call));
+    TempFolder t;
+    fs::copy(older / kill.folder, t / kill.folder, fs::copy_options::recursive);
+    WriteFile(t / "new.bin", newer);
+    std::vector<std::string> before;
+    for (int disk = 1; disk <= kOldDisks; ++disk) before.push_back(apptest::ReadFile(t / kill.disk(disk)));
+    const std::vector<std::string> overwrite{"backup",      kill.option,   kill.folder, "--disk-size",
+                                             "360K",        "--overwrite", "new.bin"};
+    apptest::Outcome killed = apptest::KilledAt(t / "trace", kill.path, kill.call, overwrite, t.Path());
+    if (!fs::exists(t / "trace")) GTEST_SKIP() << "no strace here: " << killed.err;
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    for (int disk = 1; disk <= kOldDisks; ++disk) {
+      bool same = apptest::ReadFile(t / kill.disk(disk)) == before[disk - 1];
+      EXPECT_EQ(same, disk > 2) << "disk " << disk;
+    }
+
+    const std::string said =
+        "an unfinished backup on disk(s) 1, 2, written over this set, whose volumes are left on disk(s) 3, 4, 5, "
+        "6: run that backup again with --overwrite to finish it, or recover what both sets hold with 'keepsake "
+        "salvage'\n";
+    for (const char* command : {"list", "verify", "restore"}) {
+      SCOPED_TRACE(command);
+      std::vector<std::string> args{command, kill.option, kill.folder};
+      if (std::string(command) == "restore") args.insert(args.end(), {"--to", "back"});
+      apptest::Outcome read = Keepsake(args, t.Path());
+      EXPECT_EQ(read.status, 1);
+      EXPECT_TRUE(Contains(read.err, "keepsake: error: " + said)) << read.err;
+    }
+    // The older files on disks 5 and 6 come back; big.bin, begun on disk 1, cannot.
+    EXPECT_FALSE(fs::exists(t / "back/big.bin"));
+    for (const std::string& name : names) {
+      if (name == "big.bin") continue;
+      EXPECT_EQ(apptest::ReadFile(t / ("back/" + name)), files[name]) << name;
+    }
+    // A file chosen whose disks are left comes back, the disks said in a warning only.
+    apptest::Outcome chosen = Keepsake({"restore", kill.option, kill.folder, "--to", "one", "f3.bin"}, t.Path());
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(Contains(chosen.err, "keepsake: warning: " + said)) << chosen.err;
+    EXPECT_EQ(apptest::ReadFile(t / "one/f3.bin"), files["f3.bin"]);
+
+    apptest::Outcome salvage = Keepsake({"salvage", kill.option, kill.folder, "--to", "out", "--json"}, t.Path());
+    EXPECT_EQ(salvage.status, 1) << salvage.err;
+    std::map<std::string, std::string> sets = SetReports(salvage.out);
+    ASSERT_EQ(sets.size(), 2u) << salvage.out;
+    size_t whole = 0;
+    for (const auto& [folder, report] : sets) {
+      for (const auto& [name, reported] : apptest::FilesOf(report)) {
+        apptest::CheckWritten(folder, name, files.at(name), reported);
+        whole += reported.outcome == "whole";
+        if (name == "new.bin") {
+          EXPECT_EQ(reported.good.rfind("0-", 0), 0u) << reported.good;
+        }
+      }
+    }
+    EXPECT_EQ(whole, 8u) << salvage.out;
+
+    apptest::Outcome again = Keepsake(overwrite, t.Path());
+    EXPECT_EQ(again.status, 0) << again.err;
+    for (int disk = 4; disk <= kOldDisks; ++disk)
+      EXPECT_TRUE(Contains(again.err, "BACKUP.00" + std::to_string(disk) + ", a volume of an older set")) << again.err;
+    apptest::Outcome list = Keepsake({"list", kill.option, kill.folder}, t.Path());
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(Contains(list.out, "1 files, 900,000 bytes, 3 disk(s)")) << list.out;
   }
 }
 

@@ -34,15 +34,32 @@ Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder
   return Run(command, folder, input, user);
 }
 
-Outcome Traced(const std::string& trace, const std::string& calls, const std::vector<std::string>& args,
-               const std::string& folder, const std::string* input) {
+namespace {
+
+// keepsake with args under strace, its record going to trace, with strace's options between.
+Outcome UnderStrace(const std::string& trace, const std::vector<std::string>& options,
+                    const std::vector<std::string>& args, const std::string& folder, const std::string* input) {
   const char* given = std::getenv("ASAN_OPTIONS");
   std::string sanitizer = std::string("ASAN_OPTIONS=") + (given != nullptr ? std::string(given) + ":" : "") +
                           "detect_leaks=0";
-  std::vector<std::string> command{"env", sanitizer, "strace", "-f", "-y", "-o", trace, "-e", "trace=" + calls,
-                                   KEEPSAKE_PROGRAM};
+  std::vector<std::string> command{"env", sanitizer, "strace", "-f", "-y", "-o", trace};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(KEEPSAKE_PROGRAM);
   command.insert(command.end(), args.begin(), args.end());
   return Run(command, folder, input);
+}
+
+}  // namespace
+
+Outcome Traced(const std::string& trace, const std::string& calls, const std::vector<std::string>& args,
+               const std::string& folder, const std::string* input) {
+  return UnderStrace(trace, {"-e", "trace=" + calls}, args, folder, input);
+}
+
+Outcome KilledAt(const std::string& trace, const std::string& path, int call, const std::vector<std::string>& args,
+                 const std::string& folder) {
+  return UnderStrace(trace, {"-P", path, "-e", "inject=all:signal=KILL:when=" + std::to_string(call)}, args, folder,
+                     nullptr);
 }
 
 Outcome Run(const std::vector<std::string>& command, const std::string& folder,

@@ -41,6 +41,13 @@ Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder
 Outcome Traced(const std::string& trace, const std::string& calls, const std::vector<std::string>& args,
                const std::string& folder = ".", const std::string* input = nullptr);
 
+// Runs keepsake with args under strace, which kills it (SIGKILL) at its call-th system call
+// that touches path (by name, or through a descriptor opened on it), as a kill at that moment
+// would; those calls are recorded in the file trace. No trace is written where strace is
+// missing.
+Outcome KilledAt(const std::string& trace, const std::string& path, int call, const std::vector<std::string>& args,
+                 const std::string& folder = ".");
+
 // The id of an ordinary user for whom file permissions hold, when the test runs as root
 // (for whom they do not); -1 otherwise. Gives every file below folder to that user.
 int OrdinaryUserOwning(const std::string& folder);
