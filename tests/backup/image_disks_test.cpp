@@ -6,10 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include "platform/platform.h"
@@ -146,13 +147,20 @@ TEST(ImageDisks, BrokenWritesLeaveEveryImageWhole) {
 
 // fsck.fat's findings that cost nothing to mend: the FATs differing, a file's chain running
 // on past its size, lost clusters; and the lines around them.
-bool MendsWithoutLoss(const std::string& line) {
-  static const std::regex allowed(
-      " *(|FATs differ but appear to be intact\\.|Using first FAT\\.|/[^ ]+|"
-      "File size is [0-9]+ bytes, cluster chain length is > [0-9]+ bytes\\.|"
-      "Truncating file to [0-9]+ bytes\\.|Reclaimed [0-9]+ unused clusters? \\([0-9]+ bytes\\)\\.|"
-      "Leaving filesystem unchanged\\.|.*: [0-9]+ files, [0-9]+/[0-9]+ clusters)");
-  return std::regex_match(line, allowed);
+bool MendsWithoutLoss(const std::string& text) {
+  std::string line = text.substr(std::min(text.find_first_not_of(' '), text.size()));
+  auto starts = [&](const char* head) { return line.rfind(head, 0) == 0; };
+  auto ends = [&](const char* tail) {
+    size_t n = std::strlen(tail);
+    return line.size() >= n && line.compare(line.size() - n, n, tail) == 0;
+  };
+  return line.empty() || line == "FATs differ but appear to be intact." ||
+         line == "Using first FAT." || line == "Leaving filesystem unchanged." ||
+         (starts("/") && line.find(' ') == std::string::npos) ||
+         (starts("File size is ") && line.find(" bytes, cluster chain length is > ") != std::string::npos) ||
+         (starts("Truncating file to ") && ends(" bytes.")) ||
+         (starts("Reclaimed ") && line.find(" unused cluster") != std::string::npos && ends(" bytes).")) ||
+         (line.find(": ") != std::string::npos && line.find(" files, ") != std::string::npos && ends(" clusters"));
 }
 
 size_t CountOf(const std::vector<std::string>& lines, const std::string& start) {
