@@ -250,6 +250,8 @@
     "{}: kein Volume eines gefundenen Satzes") \
   X(SalvageBadImage, "{}: a damaged disk image, nothing read from it{}", \
     "{}: ein beschädigtes Diskettenabbild, nichts daraus gelesen{}") \
+  X(SalvageRawImage, "{}: a damaged disk image, its volume read from its raw sectors{}", \
+    "{}: ein beschädigtes Diskettenabbild, sein Volume aus den rohen Sektoren gelesen{}") \
   X(SalvageWhole, "whole", \
     "ganz") \
   X(SalvageDamaged, "damaged", \

@@ -138,8 +138,8 @@ void PrintSalvageText(const SalvageReport& report, FILE* out) {
   for (const FoundVolume& stray : *report.strays)
     std::fprintf(out, "%s\n", Fill(Msg::SalvageStray, {Printable(stray.file)}).c_str());
   for (const DamagedImage& image : *report.damagedImages)
-    std::fprintf(out, "%s\n", Fill(Msg::SalvageBadImage, {Printable(image.where),
-                                                          Fill(Msg::DosError, {std::to_string(image.error)})}).c_str());
+    std::fprintf(out, "%s\n", Fill(image.raw ? Msg::SalvageRawImage : Msg::SalvageBadImage,
+                                   {Printable(image.where), Fill(Msg::DosError, {std::to_string(image.error)})}).c_str());
   Counts counts = Count(report);
   std::fprintf(out, "%s\n", Fill(Msg::SalvageTotals, {Grouped(counts.whole + counts.damaged + counts.lost),
                                                       Grouped(counts.whole), Grouped(counts.damaged),

@@ -7,8 +7,10 @@
 
 #include "app/image_look.h"
 #include "app/volume_file.h"
+#include "format/catalogue.h"
 #include "format/volume_name.h"
 #include "format/volume_scan.h"
+#include "platform/fat.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +38,82 @@ uint16_t DiskOfContents(keepsake::VolumeScan* scan, const VolumePlace& file) {
   return anything && extension.size() > 1 ? keepsake::DiskNumberFromExtension(extension.c_str()) : 0;
 }
 
+constexpr uint32_t kSectorBytes = 512;
+
+// Whether the bytes at offset of the volume are an end-of-volume marker; the source is put
+// back where the scan's reader left it.
+bool MarkerAt(keepsake::VolumeScan* scan, uint32_t offset) {
+  const keepsake::ByteSource& source = scan->reader.source;
+  int16_t word = 0;
+  bool marker = source.seek(source.context, offset) &&
+                source.read(source.context, &word, sizeof word) == sizeof word && word == keepsake::kEndOfVolumeMarker;
+  return source.seek(source.context, scan->reader.offset) && marker;
+}
+
+// How many of the raw bytes at place are the volume: up to its catalogue's end when its
+// header is sound and names one, else up to the end of the last item the scan trusts (an
+// end-of-volume marker ends it where the bytes go on): the free space behind a volume is
+// none of it. 0 when nothing there is a volume's.
+uint32_t RawExtent(keepsake::VolumeScan* scan, const VolumePlace& place) {
+  VolumeFile volume(place);
+  if (!volume.Open()) return 0;
+  keepsake::VolumeHeader header;
+  const bool sound = keepsake::BeginScan(scan, volume.Source(), &header) == keepsake::HeaderVerdict::kSound;
+  if (sound && header.CatalogueOffset >= static_cast<int32_t>(keepsake::kFirstPieceOffset)) {
+    uint64_t end = uint64_t{static_cast<uint32_t>(header.CatalogueOffset)} + keepsake::CatalogueSize(header.FileCount);
+    return static_cast<uint32_t>(std::min<uint64_t>(end, place.rawSize));
+  }
+  uint32_t end = sound ? keepsake::kVolumeHeaderSize : 0;
+  std::vector<uint8_t> decoded(keepsake::kBlockSize);
+  for (;;) {
+    keepsake::ScanItem item;
+    keepsake::ScanNext(scan, &item, decoded.data());
+    if (item.kind == keepsake::ScanKind::kEnd || item.kind == keepsake::ScanKind::kCatalogue) return end;
+    if (item.kind == keepsake::ScanKind::kLost) {
+      if (MarkerAt(scan, item.offset)) return item.offset + keepsake::kMarkerSize;
+      continue;
+    }
+    end = item.offset + item.size;
+    if (item.kind == keepsake::ScanKind::kEndOfVolume) return end;
+  }
+}
+
+// The volumes in the raw sectors of an image of size bytes: one from each sector that
+// begins as a volume header does, up to the next; with none and nothing in the image's root
+// (rootless), one from the data area of the floppy kind of the image's size.
+std::vector<VolumePlace> RawVolumes(keepsake::VolumeScan* scan, const std::string& image, uint32_t size,
+                                    bool rootless) {
+  VolumeFile whole({image, "", true, 0, size});
+  keepsake::ByteSource source = whole.Source();
+  std::vector<uint64_t> starts;
+  for (uint32_t at = 0; at + keepsake::kVolumeHeaderSize <= size; at += kSectorBytes) {
+    uint16_t magic[2] = {};
+    if (source.seek(source.context, at) && source.read(source.context, magic, sizeof magic) == sizeof magic &&
+        magic[0] == keepsake::kMagic1 && magic[1] == keepsake::kMagic2)
+      starts.push_back(at);
+  }
+  if (starts.empty() && rootless)
+    if (uint64_t data = platform::fat::FloppyDataOffset(size); data != 0) starts.push_back(data);
+  std::vector<VolumePlace> places;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    VolumePlace place{image, "", true, starts[i], 0};
+    place.rawSize = static_cast<uint32_t>((i + 1 < starts.size() ? starts[i + 1] : size) - starts[i]);
+    place.rawSize = RawExtent(scan, place);
+    if (place.rawSize > 0) places.push_back(place);
+  }
+  return places;
+}
+
+// Whether any of places holds a volume whose header is sound.
+bool AnySound(const std::vector<VolumePlace>& places) {
+  return std::any_of(places.begin(), places.end(), [](const VolumePlace& place) {
+    VolumeFile volume(place);
+    keepsake::VolumeReader reader;
+    keepsake::VolumeHeader header;
+    return volume.Open() && keepsake::ReadVolumeHeader(&reader, volume.Source(), &header) == keepsake::HeaderVerdict::kSound;
+  });
+}
+
 }  // namespace
 
 std::vector<std::string> FilesUnder(const std::string& folder) {
@@ -53,12 +131,24 @@ std::vector<VolumePlace> PlacesOf(const std::vector<std::string>& files, const s
                                   std::vector<DamagedImage>* damaged) {
   std::vector<VolumePlace> places;
   for (const std::string& file : files) places.push_back({file, ""});
+  auto scan = std::make_unique<keepsake::VolumeScan>();
   for (const std::string& image : images) {
-    ImageLook look(image);
+    std::vector<VolumePlace> inImage;
     uint16_t error = 0;
-    for (const platform::FindData& file : look.Files(platform::kAttrHidden | platform::kAttrSystem, &error))
-      places.push_back({image, file.name});
+    for (const platform::FindData& file :
+         ImageLook(image).Files(platform::kAttrHidden | platform::kAttrSystem, &error))
+      inImage.push_back({image, file.name});
     if (error != 0) damaged->push_back({image, error});
+    // What DOS cannot find (a boot sector, a FAT or an entry gone) may still lie in the
+    // image's sectors, in a row as on a freshly formatted disk.
+    std::error_code sizeError;
+    uintmax_t size = fs::file_size(image, sizeError);
+    if (!sizeError && !AnySound(inImage)) {
+      std::vector<VolumePlace> raw = RawVolumes(scan.get(), image, size > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(size), inImage.empty());
+      if (error != 0) damaged->back().raw = !raw.empty();
+      inImage.insert(inImage.end(), raw.begin(), raw.end());
+    }
+    places.insert(places.end(), inImage.begin(), inImage.end());
   }
   return places;
 }

@@ -9,7 +9,9 @@
 // extension, as in NAME.003), and joins the one set that lacks that disk; otherwise it is
 // a stray, as is a file that holds no volume at all. An image that cannot be read at all,
 // or a file in it that DOS cannot open, is a damaged image; a file whose chain breaks is
-// read up to the break.
+// read up to the break, and on from there in the raw clusters that follow when those before
+// the break lie in a row. An image that gives no volume with a sound header through DOS
+// (its boot sector, FAT or entry gone) is searched for volumes in its raw sectors.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,7 @@ struct FoundSet {
 struct DamagedImage {
   std::string where;  // the image, or "IMAGE: NAME" for a file in it
   uint16_t error;     // the DOS error
+  bool raw = false;   // a volume was found in its raw sectors all the same
 };
 
 struct Gathered {

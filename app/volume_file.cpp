@@ -10,8 +10,14 @@
 #include <filesystem>
 
 #include "app/image_look.h"
+#include "platform/image_disk.h"
 
 namespace app {
+
+std::string VolumePlace::Shown() const {
+  if (raw) return path + ": sector " + std::to_string(rawOffset / 512);
+  return entry.empty() ? path : path + ": " + entry;
+}
 
 std::string VolumePlace::Name() const {
   return entry.empty() ? std::filesystem::path(path).filename().string() : entry;
@@ -23,6 +29,11 @@ VolumeFile::VolumeFile(const VolumePlace& place) {
     return;
   }
   fd_ = open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (place.raw) {
+    base_ = place.rawOffset;
+    size_ = place.rawSize;
+    return;
+  }
   struct stat status {};
   if (fd_ >= 0 && (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
     close(fd_);
@@ -43,6 +54,8 @@ void VolumeFile::OpenInImage(const VolumePlace& place) {
     return;
   }
   size_ = find.size > INT32_MAX ? INT32_MAX : find.size;
+  base_ = platform::BrokenChainRow(handle_);
+  if (base_ != 0) fd_ = open(place.path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 VolumeFile::~VolumeFile() {
@@ -57,9 +70,11 @@ int32_t VolumeFile::Read(void* context, void* buffer, uint32_t n) {
   if (file->offset_ >= file->size_) return 0;
   if (n > file->size_ - file->offset_) n = file->size_ - file->offset_;
   uint32_t done = file->handle_ >= 0 ? file->ReadThroughDos(static_cast<char*>(buffer), n) : 0;
-  if (file->handle_ >= 0 && done == 0 && n > 0) return -1;
+  if (file->handle_ >= 0 && file->fd_ < 0 && done == 0 && n > 0) return -1;
+  // Behind what DOS gives of a broken chain, the raw clusters that follow its row.
   while (file->fd_ >= 0 && done < n) {
-    ssize_t got = pread(file->fd_, static_cast<char*>(buffer) + done, n - done, file->offset_ + done);
+    ssize_t got = pread(file->fd_, static_cast<char*>(buffer) + done, n - done,
+                        static_cast<off_t>(file->base_ + file->offset_ + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;
     if (got == 0) break;

@@ -3,9 +3,11 @@
 // Salvage reads volumes below the host: a host file of any name, opened read-only and read
 // with pread; or a file in the root of a floppy image, read through the platform's DOS
 // services with the image mounted in a machine of its own (image_look.h), so a damaged
-// image gives what DOS can read of it. Either is read at the source's offset, its size
-// taken once when opened. Nothing is loaded whole. One VolumeFile over an image is open at
-// a time.
+// image gives what DOS can read of it. A file whose chain breaks after clusters that lie in
+// a row goes on in the image's raw clusters behind them, as a volume written onto a fresh
+// disk does; and a volume found in an image's raw sectors (its header at a sector's start)
+// is read from there with pread. Each is read at the source's offset, its size taken once
+// when opened. Nothing is loaded whole. One VolumeFile over an image is open at a time.
 #pragma once
 
 #include <memory>
@@ -21,10 +23,14 @@ class ImageLook;
 struct VolumePlace {
   std::string path;   // the host file, or the image
   std::string entry;  // the file's name in the image's root; empty for a host file
+  // A volume in the image's raw sectors (no entry): its first byte there and its length.
+  bool raw = false;
+  uint64_t rawOffset = 0;
+  uint32_t rawSize = 0;
 
-  // For reports: the path, or "IMAGE: NAME".
-  std::string Shown() const { return entry.empty() ? path : path + ": " + entry; }
-  // The file's own name.
+  // For reports: the path, "IMAGE: NAME", or "IMAGE: sector N" for a raw volume.
+  std::string Shown() const;
+  // The file's own name (the image's for a raw volume).
   std::string Name() const;
 };
 
@@ -52,6 +58,7 @@ class VolumeFile {
   static constexpr uint32_t kSectorBytes = 512;
 
   int fd_ = -1;
+  uint64_t base_ = 0;  // where the volume's byte 0 lies in fd_'s file
   std::unique_ptr<ImageLook> image_;
   int16_t handle_ = -1;
   uint16_t dosError_ = 0;

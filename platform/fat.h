@@ -81,6 +81,9 @@ struct Stamp {
 // accessed then).
 bool FormatBytes(Floppy kind, const std::string& label, uint32_t serial, const Stamp& made,
                  std::vector<uint8_t>* bytes);
+// Where cluster 2 begins on a floppy formatted so, of the kind whose image holds imageBytes;
+// 0 when no kind's image is of that size.
+uint64_t FloppyDataOffset(uint64_t imageBytes);
 
 struct Volume {
   std::string image;

@@ -101,6 +101,15 @@ constexpr char kBootMessage[] = "\r\nThis disk holds data only and cannot start 
 
 }  // namespace
 
+uint64_t FloppyDataOffset(uint64_t imageBytes) {
+  for (const FloppyPreset& preset : kFloppyPresets) {
+    FloppyFormat f = FormatOf(preset.kind);
+    if (uint64_t{f.totalSectors} * 512 == imageBytes)
+      return (1 + 2 * uint64_t{f.sectorsPerFat} + uint64_t{f.rootEntries} * kEntryBytes / 512) * 512;
+  }
+  return 0;
+}
+
 bool FormatBytes(Floppy kind, const std::string& label, uint32_t serial, const Stamp& made,
                  std::vector<uint8_t>* bytes) {
   ShortName labelName;

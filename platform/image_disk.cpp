@@ -259,6 +259,19 @@ bool ImageFileExists(const char* text) {
   return !target.error && target.exists && !target.entry.IsFolder() && !target.entry.IsLabel();
 }
 
+uint64_t BrokenChainRow(int16_t handle) {
+  uint16_t error = 0;
+  OpenFile* file = FindOpenFile(handle, &error);
+  if (file == nullptr || !file->image || file->image->broken == 0) return 0;
+  std::shared_ptr<Medium> medium;
+  fat::Volume* volume = VolumeOf(*file, &medium);
+  const std::vector<uint32_t>& chain = file->image->file.chain;
+  if (volume == nullptr || chain.empty()) return 0;
+  for (size_t i = 1; i < chain.size(); ++i)
+    if (chain[i] != chain[0] + i) return 0;
+  return fat::ClusterOffset(*volume, chain[0]);
+}
+
 uint16_t ImageRead(OpenFile& file, void* buffer, uint16_t n, uint16_t* done) {
   std::shared_ptr<Medium> medium;
   fat::Volume* volume = VolumeOf(file, &medium);

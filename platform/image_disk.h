@@ -28,6 +28,10 @@ bool OnImage(const char* path);
 uint16_t ImageOpen(const char* path, bool create, bool write, int16_t* handle);
 uint16_t ImageDelete(const char* path);
 bool ImageFileExists(const char* path);
+// The image's byte offset of the first byte of the file open on handle for reading, when its
+// chain breaks and its clusters before the break lie in a row (a file written onto a fresh
+// disk most likely goes on in the clusters behind them); 0 otherwise.
+uint64_t BrokenChainRow(int16_t handle);
 uint16_t ImageRead(OpenFile& file, void* buffer, uint16_t n, uint16_t* done);
 // Writes n bytes (already cut by an injected fault); a full disk stores what fits.
 uint16_t ImageWrite(OpenFile& file, const void* buffer, uint16_t n, uint16_t* done);

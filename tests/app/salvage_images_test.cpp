@@ -1,8 +1,9 @@
 // keepsake salvage and list --records on a set backed up onto three 1.44M floppy images,
 // damaged as images fail: one lost, one zeroed inside its volume's data, one with its boot
-// sector gone, one with a looping chain (read up to the loop), mixed with a volume file copied out. Every volume
-// byte that DOS still reads out of an image counts: whole files must equal their originals
-// byte for byte, and a damaged or lost image must be named.
+// sector gone (its volume found in its raw sectors), one with a looping chain (read up to
+// the loop, and on in the clusters that follow), mixed with a volume file copied out. Every
+// volume byte that DOS or the raw sectors still give counts: whole files must equal their
+// originals byte for byte, and a damaged or lost image must be named.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,7 +106,7 @@ TEST_F(SalvageImages, WhatEachDamageLeaves) {
          WriteFile(t + "/dump.img", FileInImage(Image(2), "BACKUP.002"));
          return std::vector<std::string>{"dump.img", "--images", "boot.ima", Image(3)};
        },
-       {{"a.bin", "lost"}, {"b.bin", "425984-1000000"}, {"c.bin", "whole"}, {"d.txt", "whole"}}, 1,
+       {{"a.bin", "whole"}, {"b.bin", "whole"}, {"c.bin", "whole"}, {"d.txt", "whole"}}, 1,
        "\"damagedImages\": [{\"image\": \"boot.ima\", \"error\": 26}]"},
       {"a looping chain in image 3, the one with the catalogue",
        [&](const std::string& t) {
@@ -115,8 +116,8 @@ TEST_F(SalvageImages, WhatEachDamageLeaves) {
          loop.put(static_cast<char>(ReadFile(Image(3))[512 + 4] & 0xF0));
          return std::vector<std::string>{Image(1), "loop.img", Image(2)};
        },
-       {{"a.bin", "whole"}, {"b.bin", "whole"}, {"c.bin", "0-851968"}}, 1,
-       "\"unreadable\": [{\"disk\": 3, \"offset\": 294, \"length\": 148265}]"},
+       {{"a.bin", "whole"}, {"b.bin", "whole"}, {"c.bin", "whole"}, {"d.txt", "whole"}}, 0,
+       "\"unreadable\": []"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,19 +131,23 @@ TEST_F(SalvageImages, WhatEachDamageLeaves) {
   }
 }
 
-// list --records reads the last image alone, its damage named in the text report, and
-// writes nothing.
+// list --records reads the last two images, one of them from its raw sectors, each damage
+// named in the text report, and writes nothing.
 TEST_F(SalvageImages, ListRecordsOfImages) {
   TempFolder t;
   fs::copy_file(Image(3), t / "disk3.img");
   fs::copy_file(Image(2), t / "boot.img");
   Zero(t / "boot.img", 0, 512);
-  apptest::Outcome list = Keepsake({"list", "--records", "--images", "disk3.img", "boot.img"}, t.Path());
+  WriteFile(t / "junk.img", std::string(40000, 'x'));
+  apptest::Outcome list =
+      Keepsake({"list", "--records", "--images", "disk3.img", "boot.img", "junk.img"}, t.Path());
   EXPECT_EQ(list.status, 0) << list.err;
-  EXPECT_TRUE(Contains(list.out, "disks found: 3; missing: 1, 2")) << list.out;
-  EXPECT_TRUE(Contains(list.out, "damaged   c.bin: good 851968-999999; missing 0-851967  (disks 3)")) << list.out;
-  EXPECT_TRUE(Contains(list.out, "boot.img: a damaged disk image, nothing read from it (DOS error 26)")) << list.out;
-  EXPECT_EQ(apptest::Tree(t.Path()).size(), 2u) << "nothing written";
+  EXPECT_TRUE(Contains(list.out, "disks found: 2, 3; missing: 1")) << list.out;
+  EXPECT_TRUE(Contains(list.out, "damaged   b.bin: good 425984-999999; missing 0-425983  (disks 2)")) << list.out;
+  EXPECT_TRUE(Contains(list.out, "boot.img: a damaged disk image, its volume read from its raw sectors (DOS error 26)"))
+      << list.out;
+  EXPECT_TRUE(Contains(list.out, "junk.img: a damaged disk image, nothing read from it (DOS error 26)")) << list.out;
+  EXPECT_EQ(apptest::Tree(t.Path()).size(), 3u) << "nothing written";
 }
 
 }  // namespace

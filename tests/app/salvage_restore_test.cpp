@@ -1,5 +1,6 @@
 // keepsake salvage against keepsake restore on the same damaged disks: a floppy image cut
-// short, read through DOS as far as DOS reads it, and a volume with one bad length word.
+// short, read through DOS as far as DOS reads it; images whose boot sector, FATs or root
+// entry are gone, read from their raw sectors; and a volume with one bad length word.
 // Salvage must give back every file that restore gives back whole, and its whole and
 // good bytes must be the originals'.
 #include <gtest/gtest.h>
@@ -42,6 +43,19 @@ std::vector<std::pair<std::string, std::string>> SixFiles(size_t size, size_t ze
 
 void Cut(const std::string& file, size_t size) { fs::resize_file(file, size); }
 
+// The parts of a 360K image that DOS needs: its boot sector, its two FATs (two sectors
+// each) and the root's first entry, the volume's.
+void ZeroBoot(const std::string& image) { apptest::Zero(image, 0, 512); }
+void ZeroFats(const std::string& image) { apptest::Zero(image, 512, 4 * 512); }
+void ZeroEntry(const std::string& image) { apptest::Zero(image, 5 * 512, 32); }
+
+// big.bin across three 360K disks, then a.bin on the last.
+std::vector<std::pair<std::string, std::string>> ThreeDisks() {
+  return {{"big.bin", Noise(700000, 7)}, {"a.bin", Noise(5000, 8)}};
+}
+
+std::string Disk(const std::string& folder, int disk) { return folder + "/imgs/disk" + std::to_string(disk) + ".img"; }
+
 // A fresh 360K image holds its volume from byte 6,144 on (cluster 2, after 12 sectors), in
 // a row: the six files of 9,000 bytes stand 9,162 bytes apart from byte 140 on, and the
 // catalogue at 55,112.
@@ -54,6 +68,32 @@ TEST(SalvageAndRestore, SalvageSavesWhatRestoreSaves) {
        SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { Cut(t + "/imgs/disk1.img", 61440); },
        {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
        {"f1", "f2", "f3"}, 0},
+      {"a 360K image's boot sector gone: nothing mounts, the volume lies in the raw sectors",
+       SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { ZeroBoot(Disk(t, 1)); },
+       {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
+       {}, 1},
+      {"a 360K image's FATs gone: the chain ends after one cluster, the rest follows it",
+       SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { ZeroFats(Disk(t, 1)); },
+       {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
+       {}, 0},
+      {"a 360K image's root entry gone: the volume's header starts a sector",
+       SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { ZeroEntry(Disk(t, 1)); },
+       {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
+       {}, 0},
+      {"three images' root entries gone: each raw volume ends at its end-of-volume marker, no free space read",
+       ThreeDisks(), {"--images", "imgs"},
+       [](const std::string& t) {
+         for (int disk : {1, 2, 3}) ZeroEntry(Disk(t, disk));
+       },
+       {{"big.bin", "whole"}, {"a.bin", "whole"}}, {}, 0},
+      {"three images: disk 1's FATs, disk 2's root entry and disk 3's boot sector gone",
+       ThreeDisks(), {"--images", "imgs"},
+       [](const std::string& t) {
+         ZeroFats(Disk(t, 1));
+         ZeroEntry(Disk(t, 2));
+         ZeroBoot(Disk(t, 3));
+       },
+       {{"big.bin", "whole"}, {"a.bin", "whole"}}, {}, 1},
       {"one bad length word: the zeros' second block grows from 14 bytes to 4,110",
        SixFiles(1000, 29151), {"--disks", "pile"},
        [](const std::string& t) {
@@ -81,7 +121,9 @@ TEST(SalvageAndRestore, SalvageSavesWhatRestoreSaves) {
 
     apptest::Outcome restore = Keepsake({"restore", c.disks[0], c.disks[1], "--to", "restored"}, t.Path());
     std::vector<std::string> restored;
-    for (const auto& [name, bytes] : apptest::Tree(t / "restored")) {
+    std::vector<std::pair<std::string, std::string>> tree;
+    if (fs::exists(t / "restored")) tree = apptest::Tree(t / "restored");  // none when nothing was read
+    for (const auto& [name, bytes] : tree) {
       EXPECT_EQ(bytes, originals.at(name)) << name;
       restored.push_back(name);
     }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "fixture.h"
+#include "platform/fat.h"
+#include "platform/image_disk.h"
 
 namespace platform_test {
 namespace {
@@ -535,10 +537,16 @@ TEST_F(ImageTest, DamagedImagesGiveDosErrors) {
 
 // DOS follows a chain only as it reads: a file whose chain breaks opens, and gives its
 // clusters before the break, each byte the file's own; the read that reaches it fails.
+// Its clusters before the break lie in a row from cluster 2 (sector 33) on, and the rest
+// of it may follow them there.
 TEST_F(ImageTest, ABrokenChainIsReadUpToTheBreak) {
   InsertBlank(Floppy::k1440K);
   Write("A:\\FILE.BIN", Bytes(3000, 4));
   std::string whole = ReadHostFile(image);
+  int16_t sound = -1;
+  ASSERT_EQ(DosOpenRead("A:\\FILE.BIN", &sound), 0);
+  EXPECT_EQ(BrokenChainRow(sound), 0u) << "a whole chain";
+  EXPECT_EQ(DosClose(sound), 0);
   for (uint16_t next : {uint16_t{0}, uint16_t{3}, uint16_t{3000}}) {
     SCOPED_TRACE(next);
     Damage damage{std::vector<uint8_t>(whole.begin(), whole.end())};
@@ -551,10 +559,29 @@ TEST_F(ImageTest, ABrokenChainIsReadUpToTheBreak) {
     uint16_t done = 0;
     EXPECT_EQ(DosRead(handle, got.data(), 512 * 3, &done), 0);
     EXPECT_EQ(got, Bytes(3000, 4).substr(0, 512 * 3));
+    EXPECT_EQ(BrokenChainRow(handle), 33u * 512);
     EXPECT_NE(DosRead(handle, got.data(), 512, &done), 0);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(DosClose(handle), 0);
   }
+  Damage skip{std::vector<uint8_t>(whole.begin(), whole.end())};
+  skip.SetFat(3, 6);  // clusters 2, 3, 6 and 7: a chain short of its file, not in a row
+  WriteHostFile(image, std::string(skip.bytes.begin(), skip.bytes.end()));
+  machine.Insert('A', ImageDisk(image));
+  int16_t handle = -1;
+  ASSERT_EQ(DosOpenRead("A:\\FILE.BIN", &handle), 0);
+  EXPECT_EQ(BrokenChainRow(handle), 0u);
+  EXPECT_EQ(DosClose(handle), 0);
+}
+
+// Where the data of a freshly formatted floppy begins, told by its image's size alone.
+TEST(FloppyLayout, DataAreaOfEachKind) {
+  EXPECT_EQ(fat::FloppyDataOffset(360 * 1024), 12u * 512);
+  EXPECT_EQ(fat::FloppyDataOffset(720 * 1024), 14u * 512);
+  EXPECT_EQ(fat::FloppyDataOffset(1200 * 1024), 29u * 512);
+  EXPECT_EQ(fat::FloppyDataOffset(1440 * 1024), 33u * 512);
+  EXPECT_EQ(fat::FloppyDataOffset(2880 * 1024), 34u * 512);
+  EXPECT_EQ(fat::FloppyDataOffset(1440 * 1024 - 512), 0u) << "a cut image";
 }
 
 // The cross-linked disk can still be read, but not changed, so the damage does not spread.
