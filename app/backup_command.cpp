@@ -147,7 +147,9 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
     }
     if (!lock.Take(folder)) return 1;
   }
-  std::unique_ptr<Disks> disks = options.dryRun ? MakeScratchDisks(options.disks) : MakeBackupDisks(options.disks);
+  std::unique_ptr<Disks> disks = options.dryRun
+                                     ? MakeScratchDisks(options.disks)
+                                     : MakeBackupDisks(options.disks, options.overwrite ? name : "");
   Session session(options, *disks, list.root);
   host::Control& control = session.Control();
   control.Set("BackupStartPath", session.StartPath(name));

@@ -16,6 +16,7 @@
 #include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/terminal.h"
+#include "format/volume_header.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,8 @@ platform::Disk SimulatedDisk(const DiskOptions& options, const std::string& fold
 
 class BackupPile : public Disks {
  public:
-  explicit BackupPile(const DiskOptions& options) : Disks(options.driveLetter), options_(options) {}
+  BackupPile(const DiskOptions& options, const std::string& cutVolumesOf)
+      : Disks(options.driveLetter), options_(options), cutVolumesOf_(cutVolumesOf) {}
 
   bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
     std::string folder = Where(request.number);
@@ -52,6 +54,7 @@ class BackupPile : public Disks {
       SayError(NoFolderText(folder));
       return false;
     }
+    RemoveCutVolume(folder, request.number);
     return machine.Insert(Letter(), SimulatedDisk(options_, folder));
   }
 
@@ -74,7 +77,19 @@ class BackupPile : public Disks {
   }
 
  private:
+  void RemoveCutVolume(const std::string& folder, int number) const {
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) entries.push_back(entry);
+    if (error || entries.size() != 1 || !entries[0].is_regular_file(error) || entries[0].is_symlink(error)) return;
+    uint64_t size = entries[0].file_size(error);
+    if (error || !IsCutVolume(entries[0].path().filename().string(), size, cutVolumesOf_, number)) return;
+    if (fs::remove(entries[0].path(), error))
+      Say(Fill(Msg::CutVolumeRemoved, {entries[0].path().string(), std::to_string(size)}));
+  }
+
   DiskOptions options_;
+  std::string cutVolumesOf_;
 };
 
 class ReadPile : public Disks {
@@ -271,10 +286,16 @@ bool OneSetName(const std::set<std::string>& names, const std::string& where, st
   return false;
 }
 
-std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options) {
-  if (UsesImages(options)) return MakeImageBackupDisks(options);
+std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options, const std::string& cutVolumesOf) {
+  if (UsesImages(options)) return MakeImageBackupDisks(options, cutVolumesOf);
   if (!options.medium.empty()) return std::make_unique<RealDrive>(options, true);
-  return std::make_unique<BackupPile>(options);
+  return std::make_unique<BackupPile>(options, cutVolumesOf);
+}
+
+bool IsCutVolume(const std::string& file, uint64_t size, const std::string& setName, int number) {
+  std::string base;
+  return !setName.empty() && size < keepsake::kVolumeHeaderSize && VolumeNumberOf(file, base) == number &&
+         base == Upper(setName);
 }
 
 std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::string& name) {

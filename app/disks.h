@@ -66,8 +66,15 @@ class Disks {
 // (simulated disks, or a medium taken as --disk-size); nullopt for a real medium.
 std::optional<platform::DiskGeometry> KnownDiskGeometry(const DiskOptions& options);
 
-// Disks for writing a set.
-std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options);
+// Disks for writing a set. With cutVolumesOf (the set's name, for --overwrite), a disk whose
+// one file is a volume of that name and of the disk's number, shorter than a volume header
+// (what a backup stopped as it began that disk leaves), has it removed, and that said,
+// before the disk is offered: the control would refuse the disk as not empty.
+std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options, const std::string& cutVolumesOf = "");
+
+// True when file (a name in the root of disk number, of size bytes) is a cut volume of the set
+// setName, one that MakeBackupDisks removes.
+bool IsCutVolume(const std::string& file, uint64_t size, const std::string& setName, int number);
 // Disks for reading a set named name (found with FindSetName).
 std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::string& name);
 

@@ -86,9 +86,10 @@ void MendForBackup(const std::string& image, int number) {
 
 class ImageBackupPile : public Disks {
  public:
-  explicit ImageBackupPile(const DiskOptions& options)
+  ImageBackupPile(const DiskOptions& options, const std::string& cutVolumesOf)
       : Disks(options.driveLetter),
         folder_(options.images),
+        cutVolumesOf_(cutVolumesOf),
         kind_(options.floppy >= 0 ? static_cast<platform::Floppy>(options.floppy)
                                   : platform::Floppy::k1440K) {}
 
@@ -108,6 +109,7 @@ class ImageBackupPile : public Disks {
       return false;
     }
     MendForBackup(image, request.number);
+    RemoveCutVolume(image, request.number);
     return machine.Insert(Letter(), platform::ImageDisk(image));
   }
 
@@ -126,7 +128,17 @@ class ImageBackupPile : public Disks {
   }
 
  private:
+  void RemoveCutVolume(const std::string& image, int number) const {
+    ImageLook look(image);
+    std::vector<platform::FindData> entries = look.Files(0x17);
+    if (entries.size() != 1 || look.Names(0x17).size() != 1) return;
+    const platform::FindData& found = entries[0];
+    if (!IsCutVolume(found.name, found.size, cutVolumesOf_, number) || !look.Delete(found.name)) return;
+    Say(Fill(Msg::CutVolumeRemoved, {image + ": " + found.name, std::to_string(found.size)}));
+  }
+
   std::string folder_;
+  std::string cutVolumesOf_;
   platform::Floppy kind_;
 };
 
@@ -244,8 +256,8 @@ bool UsesImages(const DiskOptions& options) {
   return !options.images.empty() || !options.imageFiles.empty();
 }
 
-std::unique_ptr<Disks> MakeImageBackupDisks(const DiskOptions& options) {
-  return std::make_unique<ImageBackupPile>(options);
+std::unique_ptr<Disks> MakeImageBackupDisks(const DiskOptions& options, const std::string& cutVolumesOf) {
+  return std::make_unique<ImageBackupPile>(options, cutVolumesOf);
 }
 
 std::unique_ptr<Disks> MakeImageReadDisks(const DiskOptions& options, const std::string& name) {

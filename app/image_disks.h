@@ -30,7 +30,7 @@ bool IsImageName(const std::string& path);
 // one by one. The exit status of a usage error (said), or nothing.
 std::optional<int> TakeImagesOption(Options& options, const std::vector<std::string>& values);
 
-std::unique_ptr<Disks> MakeImageBackupDisks(const DiskOptions& options);
+std::unique_ptr<Disks> MakeImageBackupDisks(const DiskOptions& options, const std::string& cutVolumesOf);
 std::unique_ptr<Disks> MakeImageReadDisks(const DiskOptions& options, const std::string& name);
 
 // Volumes of name beyond lastDisk in the images of a backup's folder belong to an older set

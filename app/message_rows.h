@@ -80,6 +80,8 @@
     "{} Dateien gesichert, {} Bytes, auf {} Diskette(n) ({} Bytes geschrieben)") \
   X(StaleDisks, "{} still holds volumes of an older set beyond disk {}; list and restore would take them for this set's last disk", \
     "{} enthält noch Volumes eines älteren Satzes hinter Diskette {}; list und restore hielten sie für die letzte Diskette dieses Satzes") \
+  X(CutVolumeRemoved, "removed {}: its {} bytes are less than a volume header, all that a backup stopped as it began the disk left", \
+    "{} entfernt: seine {} Bytes sind weniger als ein Volume-Kopf, alles, was ein beim Beginn der Diskette abgebrochenes Backup hinterließ") \
   X(StaleRemoved, "removed {}, a volume of an older set", \
     "{} entfernt, ein Volume eines älteren Satzes") \
   X(RestoreDone, "restored {} files, {} bytes, into {}", \

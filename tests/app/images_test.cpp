@@ -159,8 +159,6 @@ TEST(Images, OlderSetBegunInTheSameSecondIsOverwritten) {
   EXPECT_EQ(Tree(t / "out"), (std::vector<std::pair<std::string, std::string>>{{"new.bin", Noise(1000, 5)}}));
 }
 
-// An image that cannot be mounted (here its boot sector zeroed) is named as a damaged image,
-// with its DOS error, by every command that meets it, never as a disk that is not there.
 // A kill between a volume's entry letting go and its clusters being freed leaves them lost
 // (here the entry is marked deleted by hand, as such a kill leaves it): the next backup
 // mends the image first, says so as fsck.fat would, and finds room on it.
@@ -184,6 +182,8 @@ TEST(Images, LostClustersAreReclaimedBeforeABackupSoTheDiskIsNotFull) {
   EXPECT_EQ(FsckFindings(image), "");
 }
 
+// An image that cannot be mounted (here its boot sector zeroed) is named as a damaged image,
+// with its DOS error, by every command that meets it, never as a disk that is not there.
 TEST(Images, AnImageThatCannotBeMountedIsNamedAsDamaged) {
   TempFolder t;
   WriteFile(t / "src/big.bin", Noise(800000, 6));
@@ -242,6 +242,37 @@ TEST(Images, AnImageThatCannotBeMountedIsNamedAsDamaged) {
   EXPECT_TRUE(Contains(list.out, "1 files, 5 bytes, 1 disk(s)")) << list.out;
   EXPECT_TRUE(Contains(list.err, "warning: middle/disk2.img: the image cannot be read as a FAT disk (DOS error 26)"))
       << list.err;
+}
+
+// A backup killed as it began a disk leaves a volume shorter than its header, which the
+// control refuses as a disk that is not empty: --overwrite removes it, on a pile disk and on
+// an image, and says so; without --overwrite the disk is still refused.
+TEST(Images, AVolumeCutBeforeItsHeaderIsRemovedByOverwrite) {
+  if (!HaveTools()) GTEST_SKIP() << "mtools or dosfstools is missing";
+  for (const char* medium : {"--disks", "--images"}) {
+    SCOPED_TRACE(medium);
+    TempFolder t;
+    WriteFile(t / "src/a.bin", Noise(20000, 7));
+    bool images = std::string(medium) == "--images";
+    std::string where = images ? "imgs" : "pile";
+    ASSERT_EQ(Keepsake({"backup", medium, where, "--disk-size", "360K", "src"}, t.Path()).status, 0);
+    std::string cut = images ? "imgs/disk1.img: BACKUP.001" : "pile/disk1/BACKUP.001";
+    if (images) {
+      WriteFile(t / "empty", "");
+      ASSERT_EQ(Shell("mcopy -o -i '" + (t / "imgs/disk1.img") + "' '" + (t / "empty") + "' ::BACKUP.001 && echo ok"), "ok\n");
+    } else {
+      WriteFile(t / "pile/disk1/BACKUP.001", "");
+    }
+    apptest::Outcome refused = Keepsake({"backup", medium, where, "src"}, t.Path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(Contains(refused.err, "Backup disk is not empty: disk 1")) << refused.err;
+    apptest::Outcome again = Keepsake({"backup", medium, where, "--overwrite", "src"}, t.Path());
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Contains(again.err, "removed " + cut + ": its 0 bytes are less than a volume header")) << again.err;
+    apptest::Outcome restore = Keepsake({"restore", medium, where, "--to", "out"}, t.Path());
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(ReadFile(t / "out/src/a.bin"), Noise(20000, 7));
+  }
 }
 
 TEST(Images, TakeFloppySizesOnlyAndOneFolderForABackup) {
