@@ -79,9 +79,10 @@ void MendForBackup(const std::string& image, int number) {
     std::string size = std::to_string(cut.size);
     Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendCut, {cut.path, size, std::to_string(cut.keptBytes), size})}));
   }
-  if (mended.lostClusters != 0)
-    Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendLost, {std::to_string(mended.lostClusters),
-                                                           std::to_string(mended.lostBytes)})}));
+  std::string bytes = std::to_string(mended.lostBytes);
+  if (mended.lostClusters == 1) Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendLostOne, {bytes})}));
+  if (mended.lostClusters > 1)
+    Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendLost, {std::to_string(mended.lostClusters), bytes})}));
 }
 
 class ImageBackupPile : public Disks {

@@ -232,6 +232,8 @@
     "{} Dateigröße {} Bytes, Clusterkette länger als {} Bytes. Die Kette wird auf {} Bytes gekürzt.") \
   X(MendLost, "Reclaimed {} unused clusters ({} bytes).", \
     "{} ungenutzte Cluster zurückgewonnen ({} Bytes).") \
+  X(MendLostOne, "Reclaimed 1 unused cluster ({} bytes).", \
+    "1 ungenutzter Cluster zurückgewonnen ({} Bytes).") \
   X(DiskInNoReadableImage, "disk {} is in none of the images of {} that can be read", \
     "Diskette {} ist in keinem lesbaren Abbild von {}") \
   X(SalvageSet, "set {}: made {} {}, {} files, {} bytes (session {})", \
