@@ -270,6 +270,16 @@
     "existiert, nicht überschrieben (--overwrite angeben)") \
   X(SalvageNotWritten, "cannot be written", \
     "kann nicht geschrieben werden") \
+  X(SalvageDisputed, "{}: not read, its disk is in doubt ({})", \
+    "{}: nicht gelesen, seine Diskette ist zweifelhaft ({})") \
+  X(SalvageByHeader, "header {}", \
+    "Kopf {}") \
+  X(SalvageByName, "name {}", \
+    "Name {}") \
+  X(SalvageByPlace, "place {}", \
+    "Ort {}") \
+  X(SalvageByRecords, "records {}", \
+    "Einträge {}") \
   X(SalvageRefused, "refused", \
     "abgewiesen") \
   X(SalvageUnwritten, "not written", \

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -206,8 +207,12 @@ std::optional<int> SalvageSets(const Options& options, const Gathered& gathered,
   SalvageReport report;
   report.strays = &gathered.strays;
   report.damagedImages = &gathered.damagedImages;
+  std::set<std::string> folders;
   for (const FoundSet& set : gathered.sets) {
     std::string folder = root.empty() || gathered.sets.size() == 1 ? root : root + "/" + SetFolder(set);
+    // Sets that differ only in FileCount or TotalSize share the name; each still gets its own.
+    for (int n = 2; !root.empty() && !folders.insert(folder).second; ++n)
+      folder = root + "/" + SetFolder(set) + "-" + std::to_string(n);
     std::error_code error;
     if (!folder.empty()) fs::create_directories(folder, error);
     SetSalvage salvage(set, folder, options);

@@ -55,6 +55,16 @@ std::string FindingText(const keepsake::Finding& finding) {
   return "";
 }
 
+// "header 4, name 2": what each witness of a volume's disk named.
+std::string Witnesses(const FoundVolume& volume) {
+  const Msg words[] = {Msg::SalvageByHeader, Msg::SalvageByName, Msg::SalvageByPlace, Msg::SalvageByRecords};
+  std::string text;
+  for (int i = 0; i < 4; ++i)
+    if (volume.witnesses[i] != 0)
+      text += (text.empty() ? "" : ", ") + Fill(words[i], {std::to_string(volume.witnesses[i])});
+  return text;
+}
+
 // Fewer files found than the header names; only a set whose catalogue was read can tell.
 bool FewerFiles(const SetOutcome& outcome) {
   return outcome.catalogue && outcome.files.size() < outcome.set->identity.fileCount;
@@ -160,7 +170,7 @@ void PrintSalvageText(const SalvageReport& report, FILE* out) {
     std::fprintf(out, "  %s\n", Fill(Msg::SalvageDisks, {Listed(Present(set)), Listed(outcome.missing)}).c_str());
     if (!outcome.catalogue) std::fprintf(out, "  %s\n", Text(Msg::SalvageNoCatalogue));
     for (const auto& [number, volume] : set.volumes)
-      if (volume.verdict != keepsake::HeaderVerdict::kSound)
+      if (volume.HeaderDamaged())
         std::fprintf(out, "  %s\n", Fill(Msg::SalvageHeader, {Printable(volume.file), std::to_string(number)}).c_str());
     for (const FoundVolume& volume : set.duplicates)
       std::fprintf(out, "  %s\n", Fill(Msg::SalvageDuplicate, {Printable(volume.file), std::to_string(volume.number)}).c_str());
@@ -175,7 +185,8 @@ void PrintSalvageText(const SalvageReport& report, FILE* out) {
     for (const FileOutcome& file : outcome.files) PrintFileLine(file, out);
   }
   for (const FoundVolume& stray : *report.strays)
-    std::fprintf(out, "%s\n", Fill(Msg::SalvageStray, {Printable(stray.file)}).c_str());
+    std::fprintf(out, "%s\n", stray.disputed ? Fill(Msg::SalvageDisputed, {Printable(stray.file), Witnesses(stray)}).c_str()
+                                              : Fill(Msg::SalvageStray, {Printable(stray.file)}).c_str());
   for (const DamagedImage& image : *report.damagedImages)
     std::fprintf(out, "%s\n", Fill(Msg::SalvageBadImage, {Printable(image.where),
                                                           Fill(Msg::DosError, {std::to_string(image.error)})}).c_str());
@@ -201,7 +212,7 @@ void PrintSalvageJson(const SalvageReport& report, FILE* out) {
     bool first = true;
     for (const auto& [number, volume] : set.volumes) {
       std::fprintf(out, "%s{\"number\": %u, \"file\": %s, \"header\": \"%s\"}", first ? "" : ", ", number,
-                   JsonHostName(volume.file).c_str(), volume.verdict == keepsake::HeaderVerdict::kSound ? "sound" : "damaged");
+                   JsonHostName(volume.file).c_str(), volume.HeaderDamaged() ? "damaged" : "sound");
       first = false;
     }
     std::fprintf(out, "],\n     \"missing\": %s, \"duplicates\": [", JsonNumbers(outcome.missing).c_str());
