@@ -73,18 +73,22 @@ bool Agreed(const FoundVolume& found) {
   return speaking > 1;
 }
 
-// The disk that most witnesses name, of those that taken does not hold; 0 on a tie.
+// The disk that most witnesses name; on a tie, of those that taken does not hold; 0 when
+// still tied.
 uint16_t Verdict(const FoundVolume& found, const std::map<uint16_t, FoundVolume>& taken) {
-  std::map<uint16_t, int> votes;
-  for (uint16_t disk : found.witnesses)
-    if (disk != 0 && taken.count(disk) == 0) ++votes[disk];
-  uint16_t best = 0;
-  int most = 0, atMost = 0;
-  for (auto [disk, count] : votes) {
-    if (count > most) best = disk, most = count, atMost = 0;
-    if (count == most) ++atMost;
+  for (bool strike : {false, true}) {
+    std::map<uint16_t, int> votes;
+    for (uint16_t disk : found.witnesses)
+      if (disk != 0 && (!strike || taken.count(disk) == 0)) ++votes[disk];
+    uint16_t best = 0;
+    int most = 0, atMost = 0;
+    for (auto [disk, count] : votes) {
+      if (count > most) best = disk, most = count, atMost = 0;
+      if (count == most) ++atMost;
+    }
+    if (atMost == 1) return best;
   }
-  return atMost == 1 ? best : 0;
+  return 0;
 }
 
 }  // namespace
@@ -170,7 +174,7 @@ Gathered GatherSets(const std::vector<VolumePlace>& files, std::vector<DamagedIm
     found.number = Verdict(found, set.volumes);
     found.disputed = found.number == 0;
     if (found.disputed) gathered.strays.push_back(found);
-    else set.volumes.emplace(found.number, found);
+    else if (!set.volumes.emplace(found.number, found).second) set.duplicates.push_back(found);
   }
   for (FoundVolume& found : damaged) {
     // Fewer than 140 bytes, or unreadable: nothing of a set to read.

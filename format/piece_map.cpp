@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <tuple>
 
 namespace keepsake {
@@ -117,7 +118,7 @@ void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record) {
   if (fresh) {
     file.sizeDamaged = tooLarge;
   } else if (!SameFile(file.entry, record.Entry)) {
-    file.disagrees = true;
+    file.sizeDisputed = file.sizeDisputed || (!tooLarge && !file.sizeDamaged && record.Entry.Size != file.entry.Size);
     if (!tooLarge) Found(map, FindingKind::kRecordDisagrees, volume, 0, record.Entry);
     // A record whose size fits stands over one whose size did not, unless the catalogue gave it.
     if (file.sizeDamaged && !tooLarge && !file.inCatalogue) {
@@ -126,6 +127,7 @@ void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record) {
     }
   }
   file.recordFound = true;
+  file.firstFound = file.firstFound || record.Continuation == kPieceBegins;
   Touch(file, volume);
 }
 
@@ -153,9 +155,9 @@ void AddCatalogueEntry(PieceMap* map, const FileEntry& entry) {
   }
   if (key.first != 0) map->lastPiece = number;
   SalvagedFile& file = Add(map, entry, key).file;
-  if (file.recordFound && !SameFile(file.entry, entry)) {
-    file.disagrees = true;
-    if (!file.sizeDamaged) Found(map, FindingKind::kRecordDisagrees, file.disks.front(), 0, file.entry);
+  if (file.recordFound && !file.sizeDamaged && !SameFile(file.entry, entry)) {
+    Found(map, FindingKind::kRecordDisagrees, file.disks.front(), 0, file.entry);
+    file.sizeDisputed = file.sizeDisputed || file.entry.Size != entry.Size;
   }
   file.entry = entry;
   file.inCatalogue = true;
@@ -189,13 +191,18 @@ struct Slots {
   int64_t n;
   std::vector<int8_t> state;  // 1: a good block placed there
   std::vector<bool> taken;
+  std::vector<std::pair<uint16_t, uint32_t>> placedHere;  // runs placed, in order
+  bool endDisproven = false;  // the last slot placed by a run that the next volume goes on
+  bool contradicted = false;  // the runs placed from the back did not fit with the others
 };
 
 }  // namespace
 
 static bool Place(PieceMap* map, Slots& slots, const BlockRun& run, int64_t slot) {
   const std::pair<uint16_t, uint32_t> where{run.volume, run.offset};
-  if (map->placed.count(where) != 0) return true;
+  // A run has one place: found placed elsewhere, it contradicts this one.
+  auto placed = map->placed.find(where);
+  if (placed != map->placed.end()) return int64_t{placed->second.slot} == slot;
   const int64_t count = run.count;
   if (slot < 0 || slot + count > slots.n) return false;
   const auto lastLength = static_cast<uint16_t>(slots.size - static_cast<uint64_t>(slots.n - 1) * kBlockSize);
@@ -208,6 +215,8 @@ static bool Place(PieceMap* map, Slots& slots, const BlockRun& run, int64_t slot
   for (int64_t i = 0; i < count; ++i) {
     if (slots.taken[static_cast<size_t>(slot + i)]) return false;
   }
+  // The volume ends before a block, never behind a file's last one.
+  if (reachesEnd && run.end == RunEnd::kEndOfVolume) slots.endDisproven = true;
   if (count == 0) return true;
   for (int64_t i = 0; i < count; ++i) {
     slots.taken[static_cast<size_t>(slot + i)] = true;
@@ -215,6 +224,7 @@ static bool Place(PieceMap* map, Slots& slots, const BlockRun& run, int64_t slot
   }
   for (uint32_t bad : run.bad) slots.state[static_cast<size_t>(slot + bad)] = 0;
   map->placed[where] = {slots.key, static_cast<uint32_t>(slot)};
+  slots.placedHere.push_back(where);
   return true;
 }
 
@@ -241,16 +251,26 @@ static void PlaceForward(PieceMap* map, Slots& slots, const ByVolume& byVolume,
   }
 }
 
+// Placing from the back stands on the file's size: a run that does not fit there, or that
+// was placed elsewhere from the front, disproves it, and every run placed from the back is
+// taken back.
 static void PlaceBackward(PieceMap* map, Slots& slots, const ByVolume& byVolume,
                           const FileEntry& entry) {
   if (byVolume.empty()) return;
+  const Slots before = slots;
   int64_t cursor = slots.n;
   RunEnd wanted = RunEnd::kEndOfFile;
   for (uint32_t v = byVolume.rbegin()->first; v >= entry.FirstRecordDisk && v > 0; --v) {
     auto piece = byVolume.find(static_cast<uint16_t>(v));
     if (piece == byVolume.end()) return;
     const BlockRun& run = *piece->second.back();
-    if (run.end != wanted || !Place(map, slots, run, cursor - run.count)) return;
+    if (run.end != wanted) return;
+    if (!Place(map, slots, run, cursor - run.count)) {
+      for (size_t i = before.placedHere.size(); i < slots.placedHere.size(); ++i) map->placed.erase(slots.placedHere[i]);
+      slots = before;
+      slots.contradicted = true;
+      return;
+    }
     if (!Intact(piece->second)) return;
     cursor -= run.count;
     wanted = RunEnd::kEndOfVolume;
@@ -296,13 +316,14 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   }
   // A size that no field vouches for is taken from the blocks, or the file has none.
   if (file.sizeDamaged) file.entry.Size = static_cast<int32_t>(std::max<int64_t>(SizeOfWholePiece(byVolume, file.entry), 0));
-  Slots slots{key, static_cast<uint64_t>(file.entry.Size), 0, {}, {}};
+  Slots slots{key, static_cast<uint64_t>(file.entry.Size), 0, {}, {}, {}, false, false};
   slots.n = static_cast<int64_t>((slots.size + kBlockSize - 1) / kBlockSize);
   slots.state.assign(static_cast<size_t>(slots.n), 0);
   slots.taken.assign(static_cast<size_t>(slots.n), false);
   if (key.first != 0) {
     PlaceForward(map, slots, byVolume, file.entry);
-    PlaceBackward(map, slots, byVolume, file.entry);
+    // A size that fields dispute places nothing from the back.
+    if (!file.sizeDisputed) PlaceBackward(map, slots, byVolume, file.entry);
   }
   for (size_t index : known.runs) {
     const BlockRun& run = map->runs[index];
@@ -310,10 +331,10 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   }
   file.good = RangesOf(slots.state, 1, slots.size);
   file.missing = RangesOf(slots.state, 0, slots.size);
-  const bool trusted = !file.disagrees && !file.sizeDamaged;
-  file.outcome = file.missing.empty() && trusted ? Salvage::kWhole
-                 : file.good.empty()             ? Salvage::kLost
-                                                 : Salvage::kDamaged;
+  const bool sized = !file.sizeDamaged && !file.sizeDisputed && !slots.contradicted && !slots.endDisproven;
+  file.outcome = file.missing.empty() && sized ? Salvage::kWhole
+                 : file.good.empty()           ? Salvage::kLost
+                                               : Salvage::kDamaged;
   std::sort(file.disks.begin(), file.disks.end());
 }
 
@@ -331,12 +352,33 @@ static void JudgeEntriesWithoutPiece(PieceMap* map) {
       continue;
     }
     Found(map, FindingKind::kEntryEmptied, 0, static_cast<uint16_t>(at->first.second), file.entry);
-    file.disagrees = true;
+    file.sizeDamaged = true;
     at = named ? map->known.erase(at) : std::next(at);
   }
 }
 
+// A file known by continuation records alone, that no entry of a catalogue read names, or
+// whose first record's volume was read without it: the records' position fields are
+// damaged. The file is no file; its runs go by where they stand, as runs behind lost bytes.
+static void JudgeContinuationsWithoutFile(PieceMap* map) {
+  std::set<uint16_t> read;
+  for (const BlockRun& run : map->runs) read.insert(run.volume);
+  for (auto at = map->known.begin(); at != map->known.end();) {
+    const SalvagedFile& file = at->second.file;
+    if (at->first.first == 0 || file.firstFound || file.inCatalogue ||
+        (!map->hasCatalogue && read.count(at->first.first) == 0)) {
+      ++at;
+      continue;
+    }
+    Found(map, FindingKind::kRecordDisagrees, file.disks.front(), 0, file.entry);
+    for (BlockRun& run : map->runs)
+      if (run.fromRecord && run.owner == at->first) run.fromRecord = false;
+    at = map->known.erase(at);
+  }
+}
+
 void SettlePieces(PieceMap* map) {
+  JudgeContinuationsWithoutFile(map);
   JudgeEntriesWithoutPiece(map);
   for (size_t i = 0; i < map->runs.size(); ++i) {
     const BlockRun& run = map->runs[i];

@@ -22,12 +22,21 @@
 // given a place that its checksum and its order do not vouch for.
 //
 // The fields that give a file's size and place are checked against each other: a record
-// or entry whose Size exceeds the set's TotalSize is damaged; a record that disagrees with
-// the catalogue entry or another record of its file leaves the catalogue's (else the
-// first's) fields standing and the file not whole; a catalogue entry that repeats a
-// file's first record, or an entry without a piece that is not an empty file at the end of
-// the list (or that shares its path with a file with data), is damaged and read as no
-// file. Each of these is a Finding.
+// or entry whose Size exceeds the set's TotalSize is damaged (a file whose every record is
+// so, and that no entry names, takes the size that a piece read whole from its first record
+// to its end proves, and is never whole); a record that disagrees with the catalogue entry
+// or another record of its file is damaged, and the catalogue's (else the first's) fields
+// stand; when the sizes differ, the file is never whole and nothing is placed from the back,
+// which stands on the size. A file is whole only when every slot is placed, its last not by
+// a run that ends with an end-of-volume marker (a volume never ends behind a file's last
+// block, so the size was wrong), and when no run placed from the back was
+// found placed elsewhere from the front (else those placed from the back are taken back:
+// the size was wrong). A catalogue entry that repeats a file's first record, or an entry
+// without a piece that is not an empty file at the end of the list (or that shares its path
+// with a file with data), is damaged and read as no file (a lost one when no other names
+// its path). Continuation records that name a first record that a catalogue read does not
+// name, or that its volume, read, does not hold, are damaged too: their runs go by where
+// they stand. Each damaged record or entry is a Finding.
 //
 // Memory: a record per file, a run per piece or bad spot, a list of bad slots.
 #pragma once
@@ -103,8 +112,9 @@ struct SalvagedFile {
   FileEntry entry;         // from a record, or from the catalogue
   bool inCatalogue = false;
   bool recordFound = false;
-  bool disagrees = false;   // its records and entry give different fields: never whole
-  bool sizeDamaged = false; // the records' Size exceeds the set's; no entry gives it
+  bool firstFound = false;  // a record that begins the file, proven by its own position
+  bool sizeDamaged = false;   // no field that gives its size can be trusted: never whole
+  bool sizeDisputed = false;  // its records and entry give different sizes: never whole
   std::vector<uint16_t> disks;  // volumes where a record or run of it was found
   Salvage outcome = Salvage::kLost;
   std::vector<ByteRange> good, missing;
