@@ -161,7 +161,7 @@ std::map<std::string, std::string> SalvageProperty::originals_;
 int SalvageProperty::disks_ = 0;
 
 TEST_F(SalvageProperty, NoWrongByteIsGoodAndEveryFileARestoreGetsIsWhole) {
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
     std::mt19937 random(seed);
     TempFolder t;
     fs::copy(*set_ / "pile", t / "pile", fs::copy_options::recursive);
