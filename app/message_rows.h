@@ -284,6 +284,36 @@
     "existiert, nicht überschrieben (--overwrite angeben)") \
   X(SalvageNotWritten, "cannot be written", \
     "kann nicht geschrieben werden") \
+  X(SalvageDisputed, "{}: not read, its disk is in doubt ({})", \
+    "{}: nicht gelesen, seine Diskette ist zweifelhaft ({})") \
+  X(SalvageByHeader, "header {}", \
+    "Kopf {}") \
+  X(SalvageByName, "name {}", \
+    "Name {}") \
+  X(SalvageByPlace, "place {}", \
+    "Ort {}") \
+  X(SalvageByRecords, "records {}", \
+    "Einträge {}") \
+  X(SalvageRefused, "refused", \
+    "abgewiesen") \
+  X(SalvageUnwritten, "not written", \
+    "nicht geschrieben") \
+  X(SalvageTotalsRefused, ", {} refused", \
+    ", {} abgewiesen") \
+  X(SalvageTotalsUnwritten, ", {} not written", \
+    ", {} nicht geschrieben") \
+  X(SalvageFewerFiles, "the header names {} files, {} were found", \
+    "der Kopf nennt {} Dateien, {} wurden gefunden") \
+  X(SalvageRecordTooLarge, "{}: its record on disk {} gives a size beyond the set's total, not trusted", \
+    "{}: sein Eintrag auf Diskette {} nennt eine Größe über der des Satzes, nicht vertraut") \
+  X(SalvageRecordDisagrees, "{}: its record on disk {} disagrees with its other record or catalogue entry", \
+    "{}: sein Eintrag auf Diskette {} widerspricht seinem anderen Eintrag oder seinem Katalogeintrag") \
+  X(SalvageEntryDamaged, "catalogue entry {} ({}): damaged, not read", \
+    "Katalogeintrag {} ({}): beschädigt, nicht gelesen") \
+  X(SalvageEntryRepeated, "catalogue entry {} ({}): repeats an earlier entry's file, not read", \
+    "Katalogeintrag {} ({}): wiederholt die Datei eines früheren Eintrags, nicht gelesen") \
+  X(SalvageEntryEmptied, "catalogue entry {} ({}): no data for a file that has data, damaged", \
+    "Katalogeintrag {} ({}): keine Daten für eine Datei mit Daten, beschädigt") \
   X(HelpSalvage, "save every file and every good block from damaged, incomplete or unordered disks", \
     "jede Datei und jeden guten Block von beschädigten, unvollständigen oder ungeordneten Disketten retten") \
   X(HelpSalvageDisks, "a folder of volumes of any names, in any order, also in folders of their own (DIR/disk1, ...)", \

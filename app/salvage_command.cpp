@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -60,6 +61,7 @@ class SetSalvage {
         decoded_(keepsake::kBlockSize) {
     outcome_.set = &set;
     outcome_.folder = folder;
+    map_.totalSize = set.identity.totalSize;
   }
 
   // False when interrupted.
@@ -68,6 +70,7 @@ class SetSalvage {
       if (!Find(number, volume)) return false;
     keepsake::SettlePieces(&map_);
     outcome_.catalogue = map_.hasCatalogue;
+    outcome_.findings = map_.findings;
     uint16_t last = catalogueDisk_ != 0 ? catalogueDisk_ : set_.volumes.empty() ? 0 : set_.volumes.rbegin()->first;
     for (uint16_t disk = 1; disk < last; ++disk)
       if (set_.volumes.count(disk) == 0) outcome_.missing.push_back(disk);
@@ -100,8 +103,9 @@ class SetSalvage {
     for (uint16_t i = 0; i < header.FileCount; ++i) {
       keepsake::FileEntry entry;
       keepsake::VolumeDamage damage = keepsake::ReadCatalogueEntry(&scan_->reader, &entry);
-      if (damage == keepsake::VolumeDamage::kNone) keepsake::AddCatalogueEntry(&map_, entry);
-      else if (damage != keepsake::VolumeDamage::kEntryWithoutPiece) break;
+      // An entry with data but no piece is the map's to judge, as every other entry read.
+      if (damage != keepsake::VolumeDamage::kNone && damage != keepsake::VolumeDamage::kEntryWithoutPiece) break;
+      keepsake::AddCatalogueEntry(&map_, entry);
     }
   }
 
@@ -111,8 +115,9 @@ class SetSalvage {
       if (write_ && file.outcome != keepsake::Salvage::kLost) {
         std::string shown;
         Ready ready = output_.Prepare(file.key, file.entry.Path, file.outcome == keepsake::Salvage::kWhole, &shown);
+        outcome.refused = ready == Ready::kOutside;
         if (ready == Ready::kReady) outcome.restoredAs = shown;
-        else if (ready == Ready::kOutside) outcome.problem = Text(Msg::SalvageOutside);
+        else if (outcome.refused) outcome.problem = Text(Msg::SalvageOutside);
         else if (ready == Ready::kNoFolder) outcome.problem = Fill(Msg::SalvageNoFolder, {shown});
         else outcome.problem = Text(Msg::SalvageExists);
         if (!outcome.problem.empty())
@@ -202,8 +207,12 @@ std::optional<int> SalvageSets(const Options& options, const Gathered& gathered,
   SalvageReport report;
   report.strays = &gathered.strays;
   report.damagedImages = &gathered.damagedImages;
+  std::set<std::string> folders;
   for (const FoundSet& set : gathered.sets) {
     std::string folder = root.empty() || gathered.sets.size() == 1 ? root : root + "/" + SetFolder(set);
+    // Sets that differ only in FileCount or TotalSize share the name; each still gets its own.
+    for (int n = 2; !root.empty() && !folders.insert(folder).second; ++n)
+      folder = root + "/" + SetFolder(set) + "-" + std::to_string(n);
     std::error_code error;
     if (!folder.empty()) fs::create_directories(folder, error);
     SetSalvage salvage(set, folder, options);

@@ -1,17 +1,21 @@
 // salvage_report.h: what salvage found and gave back, as text or as JSON.
 //
 // Text: per set a line of its identity, the disks found and missing, each damaged header,
-// duplicate and stretch of unreadable bytes, then a line per file: whole, damaged (its
-// good and missing byte ranges, first to last byte) or lost, with the disks it was found
-// on; strays and damaged images after the sets; a last line of counts. Stored paths and file names are shown
+// duplicate, stretch of unreadable bytes and damaged record or catalogue entry, fewer files
+// than the header names, then a line per file: whole, damaged (its good and missing byte
+// ranges, first to last byte) or lost, with the disks it was found on; refused (its stored
+// path would land outside) or not written when nothing was written; strays and damaged
+// images after the sets; a last line of counts of what was written. Stored paths and file names are shown
 // with every control character and stray byte escaped (\xHH), so that no set can send
 // escape sequences to the terminal.
 //
 // JSON: {"sets": [{"name", "sessionId", "date", "time", "fileCount", "totalSize",
 // "catalogue", "disks": [{"number", "file", "header"}], "missing", "duplicates",
-// "unreadable": [{"disk", "offset", "length"}], "folder", "files": [{"path", "size",
-// "outcome", "restoredAs", "problem", "disks", "good", "missing": [{"offset", "length"}]}]}],
-// "strays", "damagedImages": [{"image", "error"}], "whole", "damaged", "lost", "status"}.
+// "unreadable": [{"disk", "offset", "length"}], "findings": [{"text", "path"}], "folder",
+// "files": [{"path", "size", "outcome", "restoredAs", "problem", "disks", "good",
+// "missing": [{"offset", "length"}]}]}], "strays", "damagedImages": [{"image", "error"}],
+// "whole", "damaged", "lost", "refused", "notWritten", "status"}. Host file names (folder,
+// restoredAs, disk files, strays, images) are JsonHostName's, so they name the files.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,7 @@ struct FileOutcome {
   keepsake::SalvagedFile file;
   std::string restoredAs;  // relative to the set's folder; empty when nothing was written
   std::string problem;     // why it was not written, in words; empty when it was
+  bool refused = false;    // its stored path would land outside the folder
 };
 
 struct SetOutcome {
@@ -41,6 +46,7 @@ struct SetOutcome {
   bool catalogue = false;
   std::vector<uint16_t> missing;
   std::vector<Unreadable> unreadable;
+  std::vector<keepsake::Finding> findings;
   std::vector<FileOutcome> files;
 };
 
@@ -50,9 +56,10 @@ struct SalvageReport {
   const std::vector<DamagedImage>* damagedImages = nullptr;
 };
 
-// Exit status: 0 only when every set is complete (its catalogue found, no disk missing),
-// every file of it was written whole, and no file given was a stray or a damaged image (a
-// second copy of a disk is no loss).
+// Exit status: 0 only when every set is complete (its catalogue found, no disk missing, no
+// damaged record or entry, as many files as its header names), every file of it was written
+// whole, and no file given was a stray or a damaged image (a second copy of a disk is no
+// loss).
 int SalvageStatus(const SalvageReport& report);
 
 void PrintSalvageText(const SalvageReport& report, FILE* out);

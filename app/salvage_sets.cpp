@@ -1,6 +1,8 @@
 #include "app/salvage_sets.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -17,25 +19,78 @@ namespace fs = std::filesystem;
 namespace app {
 namespace {
 
-// The disk a volume with a damaged header holds: the one its first first record names;
-// else, when it holds a record or a sound block at all, the one its name's extension names.
-uint16_t DiskOfContents(keepsake::VolumeScan* scan, const VolumePlace& file) {
+enum Witness { kHeader, kName, kPlace, kRecords };
+
+// The disk a volume's first plausible first record names; 0 when none. *anything is set when
+// the volume holds a record or a sound block at all.
+uint16_t DiskOfRecords(keepsake::VolumeScan* scan, const VolumePlace& file, bool* anything) {
+  *anything = false;
   VolumeFile volume(file);
   if (!volume.Open()) return 0;
-  bool anything = false;
   keepsake::VolumeHeader header;
   keepsake::BeginScan(scan, volume.Source(), &header);
+  scan->volumeNumber = 0;  // the header's number is what is in question
   std::vector<uint8_t> decoded(keepsake::kBlockSize);
   for (;;) {
     keepsake::ScanItem item;
     keepsake::ScanNext(scan, &item, decoded.data());
-    if (item.kind == keepsake::ScanKind::kEnd) break;
-    if (item.kind == keepsake::ScanKind::kRecord && item.record.Continuation == keepsake::kPieceBegins)
+    if (item.kind == keepsake::ScanKind::kEnd) return 0;
+    if (item.kind == keepsake::ScanKind::kRecord && item.record.Continuation == keepsake::kPieceBegins) {
+      *anything = true;
       return item.record.Entry.FirstRecordDisk;
-    anything = anything || item.kind == keepsake::ScanKind::kRecord || item.kind == keepsake::ScanKind::kBlock;
+    }
+    *anything = *anything || item.kind == keepsake::ScanKind::kRecord || item.kind == keepsake::ScanKind::kBlock;
   }
-  std::string extension = fs::path(file.Name()).extension().string();
-  return anything && extension.size() > 1 ? keepsake::DiskNumberFromExtension(extension.c_str()) : 0;
+}
+
+// The number of an all-digit tail of text from at on; 0 when there is none.
+uint16_t DigitsFrom(const std::string& text, size_t at) {
+  if (at >= text.size() || text.find_first_not_of("0123456789", at) != std::string::npos) return 0;
+  return keepsake::DiskNumberFromExtension(text.c_str() + at);
+}
+
+uint16_t DiskOfName(const VolumePlace& file) {
+  const std::string extension = fs::path(file.Name()).extension().string();
+  return DigitsFrom(extension, 1);
+}
+
+// diskN: the pile's folder of a host file, the image's name of a file in an image.
+uint16_t DiskOfPlace(const VolumePlace& file) {
+  fs::path place = fs::path(file.path);
+  std::string name = file.entry.empty() ? place.parent_path().filename().string() : place.stem().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.rfind("disk", 0) == 0 ? DigitsFrom(name, 4) : 0;
+}
+
+// True when the witnesses that speak all name one disk, and more than one speaks.
+bool Agreed(const FoundVolume& found) {
+  uint16_t named = 0;
+  int speaking = 0;
+  for (uint16_t disk : found.witnesses) {
+    if (disk == 0) continue;
+    if (named != 0 && disk != named) return false;
+    named = disk;
+    ++speaking;
+  }
+  return speaking > 1;
+}
+
+// The disk that most witnesses name; on a tie, of those that taken does not hold; 0 when
+// still tied.
+uint16_t Verdict(const FoundVolume& found, const std::map<uint16_t, FoundVolume>& taken) {
+  for (bool strike : {false, true}) {
+    std::map<uint16_t, int> votes;
+    for (uint16_t disk : found.witnesses)
+      if (disk != 0 && (!strike || taken.count(disk) == 0)) ++votes[disk];
+    uint16_t best = 0;
+    int most = 0, atMost = 0;
+    for (auto [disk, count] : votes) {
+      if (count > most) best = disk, most = count, atMost = 0;
+      if (count == most) ++atMost;
+    }
+    if (atMost == 1) return best;
+  }
+  return 0;
 }
 
 constexpr uint32_t kSectorBytes = 512;
@@ -157,7 +212,8 @@ Gathered GatherSets(const std::vector<VolumePlace>& files, std::vector<DamagedIm
   Gathered gathered;
   gathered.damagedImages = std::move(damagedImages);
   std::map<keepsake::SetIdentity, FoundSet> sets;
-  std::vector<FoundVolume> damaged;
+  std::vector<FoundVolume> damaged, doubted;
+  auto scan = std::make_unique<keepsake::VolumeScan>();
   for (const VolumePlace& file : files) {
     FoundVolume found;
     found.place = file;
@@ -170,26 +226,55 @@ Gathered GatherSets(const std::vector<VolumePlace>& files, std::vector<DamagedIm
     keepsake::VolumeReader reader;
     found.verdict = volume.Open() ? keepsake::ReadVolumeHeader(&reader, volume.Source(), &found.header)
                                   : keepsake::HeaderVerdict::kReadFailed;
+    found.witnesses[kName] = DiskOfName(file);
+    found.witnesses[kPlace] = DiskOfPlace(file);
     if (found.verdict != keepsake::HeaderVerdict::kSound) {
       damaged.push_back(found);
       continue;
     }
-    found.number = found.header.VolumeNumber;
+    found.witnesses[kHeader] = found.header.VolumeNumber;
     FoundSet& set = sets[keepsake::IdentityOf(found.header)];
     if (set.name.empty()) {
       set.identity = keepsake::IdentityOf(found.header);
       set.name = fs::path(file.Name()).stem().string();
     }
+    if (!Agreed(found)) {
+      doubted.push_back(found);
+      continue;
+    }
+    found.number = found.header.VolumeNumber;
     if (!set.volumes.emplace(found.number, found).second) set.duplicates.push_back(found);
   }
-  auto scan = std::make_unique<keepsake::VolumeScan>();
+  // Volumes whose header stands alone or is contradicted: their records speak too. Those
+  // still split are judged last, against the disks that the others hold.
+  std::vector<FoundVolume> split;
+  for (FoundVolume& found : doubted) {
+    bool anything = false;
+    found.witnesses[kRecords] = DiskOfRecords(scan.get(), found.place, &anything);
+    if (!Agreed(found) && std::count(std::begin(found.witnesses), std::end(found.witnesses), 0) != 3) {
+      split.push_back(found);
+      continue;
+    }
+    found.number = found.header.VolumeNumber;
+    FoundSet& set = sets[keepsake::IdentityOf(found.header)];
+    if (!set.volumes.emplace(found.number, found).second) set.duplicates.push_back(found);
+  }
+  for (FoundVolume& found : split) {
+    FoundSet& set = sets[keepsake::IdentityOf(found.header)];
+    found.number = Verdict(found, set.volumes);
+    found.disputed = found.number == 0;
+    if (found.disputed) gathered.strays.push_back(found);
+    else if (!set.volumes.emplace(found.number, found).second) set.duplicates.push_back(found);
+  }
   for (FoundVolume& found : damaged) {
     // Fewer than 140 bytes, or unreadable: nothing of a set to read.
     if (found.verdict == keepsake::HeaderVerdict::kCut || found.verdict == keepsake::HeaderVerdict::kReadFailed) {
       gathered.strays.push_back(found);
       continue;
     }
-    found.number = DiskOfContents(scan.get(), found.place);
+    bool anything = false;
+    found.witnesses[kRecords] = DiskOfRecords(scan.get(), found.place, &anything);
+    found.number = anything ? Verdict(found, {}) : 0;
     FoundSet* home = nullptr;
     int homes = 0;
     for (auto& [identity, set] : sets) {
@@ -203,7 +288,8 @@ Gathered GatherSets(const std::vector<VolumePlace>& files, std::vector<DamagedIm
     else
       gathered.strays.push_back(found);
   }
-  for (auto& [identity, set] : sets) gathered.sets.push_back(std::move(set));
+  for (auto& [identity, set] : sets)
+    if (!set.volumes.empty()) gathered.sets.push_back(std::move(set));
   return gathered;
 }
 

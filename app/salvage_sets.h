@@ -3,15 +3,20 @@
 // Files come as given, or as every regular file under --disks DIR (a pile of diskN
 // folders or a flat folder, any names), or as every file in the root of a floppy image,
 // read through DOS. A file whose header is sound joins the set of its identity (SessionId,
-// creation date and time, FileCount, TotalSize) as the volume its header names; a second
-// volume of the same number is a duplicate and is not read. A file whose header is damaged
-// is taken as the disk that its first plausible first record names (else its name's
-// extension, as in NAME.003), and joins the one set that lacks that disk; otherwise it is
-// a stray, as is a file that holds no volume at all. An image that cannot be read at all,
-// or a file in it that DOS cannot open, is a damaged image; a file whose chain breaks is
-// read up to the break, and on from there in the raw clusters that follow when those before
-// the break lie in a row. An image that gives no volume with a sound header through DOS
-// (its boot sector, FAT or entry gone) is searched for volumes in its raw sectors.
+// creation date and time, FileCount, TotalSize). Its disk is named by up to four witnesses:
+// the header's VolumeNumber, the name's extension (NAME.003), its place (a diskN folder or
+// a diskN.img image) and its first plausible first record; the records are read only when
+// the others disagree or the header stands alone. When they agree (or one speaks alone)
+// that is the disk; else the disk most of them name, once the disks that other volumes of
+// the set hold beyond doubt are struck out; a header outvoted so is read as damaged, and a
+// volume whose witnesses stay split is a stray. A second volume of the same number is a
+// duplicate and is not read. A file whose header is damaged is taken as the disk that the
+// other witnesses name, and joins the one set that lacks that disk; otherwise it is a
+// stray, as is a file that holds no volume at all. An image that cannot be read at all, or
+// a file in it that DOS cannot open, is a damaged image; a file whose chain breaks is read
+// up to the break, and on from there in the raw clusters that follow when those before the
+// break lie in a row. An image that gives no volume with a sound header through DOS (its
+// boot sector, FAT or entry gone) is searched for volumes in its raw sectors.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,14 @@ struct FoundVolume {
   keepsake::VolumeHeader header{};
   keepsake::HeaderVerdict verdict = keepsake::HeaderVerdict::kSound;
   uint16_t number = 0;  // 0 when it could not be told
+  // The disks its header, name, place and records name (0: silent).
+  uint16_t witnesses[4] = {};
+  bool disputed = false;  // its witnesses disagree and no disk wins
+
+  // A header not sound, or sound but outvoted on its disk number.
+  bool HeaderDamaged() const {
+    return verdict != keepsake::HeaderVerdict::kSound || number != header.VolumeNumber;
+  }
 };
 
 struct FoundSet {

@@ -51,14 +51,18 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
-std::string JsonString(const std::string& text) {
+namespace {
+
+// strayBase: the code point that a stray byte 0x00 would take (a stray byte is 0x80 or above).
+std::string Json(const std::string& text, unsigned strayBase) {
   std::string out = "\"";
   for (size_t at = 0, length = 0; at < text.size(); at += length) {
     size_t control = ControlAt(text, at, &length);
     unsigned char c = static_cast<unsigned char>(text[at]);
     if (control != 0) {
       // A C1 control is the code point of its second byte, U+0080..U+009F.
-      out += Escaped("\\u%04x", control == 2 ? static_cast<unsigned char>(text[at + 1]) : c);
+      unsigned point = control == 2 ? static_cast<unsigned char>(text[at + 1]) : c < 0x80 ? c : strayBase + c;
+      out += Escaped("\\u%04x", point);
       length = control;
     } else if (c == '"' || c == '\\') {
       out += '\\';
@@ -69,5 +73,11 @@ std::string JsonString(const std::string& text) {
   }
   return out + "\"";
 }
+
+}  // namespace
+
+std::string JsonString(const std::string& text) { return Json(text, 0); }
+
+std::string JsonHostName(const std::string& name) { return Json(name, 0xDC00); }
 
 }  // namespace app

@@ -20,4 +20,9 @@ std::string Printable(const std::string& text);
 // the character of that number (0xE9 as \u00e9).
 std::string JsonString(const std::string& text);
 
+// A JSON string of a host file name, as JsonString but for a byte that starts no
+// well-formed UTF-8 sequence, given as the lone surrogate U+DC00 + byte (0xE9 as \udce9),
+// as Python's surrogateescape reads file names: the string names the file itself.
+std::string JsonHostName(const std::string& name);
+
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <tuple>
 
 namespace keepsake {
@@ -93,10 +94,41 @@ static void Touch(SalvagedFile& file, uint16_t volume) {
   }
 }
 
+// The fields that every record of a file and its catalogue entry give alike; CompressedSize
+// is the catalogue's alone.
+static bool SameFile(const FileEntry& a, const FileEntry& b) {
+  return std::memcmp(a.Path, b.Path, kPathSize) == 0 && a.Date == b.Date && a.Time == b.Time &&
+         a.Size == b.Size && a.Attributes == b.Attributes && a.FirstRecordOffset == b.FirstRecordOffset &&
+         a.FirstRecordDisk == b.FirstRecordDisk && a.Reserved == b.Reserved;
+}
+
+static bool TooLarge(const PieceMap& map, const FileEntry& entry) {
+  return map.totalSize >= 0 && entry.Size > map.totalSize;
+}
+
+static void Found(PieceMap* map, FindingKind kind, uint16_t volume, uint16_t number, const FileEntry& entry) {
+  map->findings.push_back({kind, volume, number, entry});
+}
+
 void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record) {
-  KnownFile& known = Add(map, record.Entry, KeyOf(record.Entry));
-  known.file.recordFound = true;
-  Touch(known.file, volume);
+  const bool tooLarge = TooLarge(*map, record.Entry);
+  if (tooLarge) Found(map, FindingKind::kRecordTooLarge, volume, 0, record.Entry);
+  const bool fresh = map->known.count(KeyOf(record.Entry)) == 0;
+  SalvagedFile& file = Add(map, record.Entry, KeyOf(record.Entry)).file;
+  if (fresh) {
+    file.sizeDamaged = tooLarge;
+  } else if (!SameFile(file.entry, record.Entry)) {
+    file.sizeDisputed = file.sizeDisputed || (!tooLarge && !file.sizeDamaged && record.Entry.Size != file.entry.Size);
+    if (!tooLarge) Found(map, FindingKind::kRecordDisagrees, volume, 0, record.Entry);
+    // A record whose size fits stands over one whose size did not, unless the catalogue gave it.
+    if (file.sizeDamaged && !tooLarge && !file.inCatalogue) {
+      file.entry = record.Entry;
+      file.sizeDamaged = false;
+    }
+  }
+  file.recordFound = true;
+  file.firstFound = file.firstFound || record.Continuation == kPieceBegins;
+  Touch(file, volume);
 }
 
 void AddRun(PieceMap* map, const BlockRun& run) {
@@ -105,19 +137,31 @@ void AddRun(PieceMap* map, const BlockRun& run) {
 
 void AddCatalogueEntry(PieceMap* map, const FileEntry& entry) {
   map->hasCatalogue = true;
+  const uint16_t number = ++map->entries;
   const void* end = std::memchr(entry.Path, 0, kPathSize);
-  if (end == nullptr || end == entry.Path || entry.Size < 0) return;
+  bool sound = end != nullptr && end != entry.Path && entry.Size >= 0 && !TooLarge(*map, entry);
   FileKey key = KeyOf(entry);
   if (entry.FirstRecordDisk == 0) {
-    if (entry.Size != 0) return;
-    // Empty files without a piece share no position; each gets a key of its own.
-    key = {0, -static_cast<int32_t>(map->known.size()) - 1};
+    sound = sound && entry.Size == 0 && entry.FirstRecordOffset == 0 && entry.CompressedSize == 0;
+    // Empty files without a piece share no position; each is known by its number.
+    key = {0, number};
   } else if (entry.FirstRecordOffset < static_cast<int32_t>(kFirstPieceOffset)) {
-    return;
+    sound = false;
   }
-  KnownFile& known = Add(map, entry, key);
-  known.file.entry = entry;
-  known.file.inCatalogue = true;
+  if (!sound) return Found(map, FindingKind::kEntryDamaged, 0, number, entry);
+  auto at = map->known.find(key);
+  if (at != map->known.end() && at->second.file.inCatalogue) {
+    return Found(map, FindingKind::kEntryRepeated, 0, number, entry);
+  }
+  if (key.first != 0) map->lastPiece = number;
+  SalvagedFile& file = Add(map, entry, key).file;
+  if (file.recordFound && !file.sizeDamaged && !SameFile(file.entry, entry)) {
+    Found(map, FindingKind::kRecordDisagrees, file.disks.front(), 0, file.entry);
+    file.sizeDisputed = file.sizeDisputed || file.entry.Size != entry.Size;
+  }
+  file.entry = entry;
+  file.inCatalogue = true;
+  file.sizeDamaged = false;
 }
 
 // The file a run belongs to: its record's, or, behind lost bytes and with the catalogue,
@@ -147,13 +191,18 @@ struct Slots {
   int64_t n;
   std::vector<int8_t> state;  // 1: a good block placed there
   std::vector<bool> taken;
+  std::vector<std::pair<uint16_t, uint32_t>> placedHere;  // runs placed, in order
+  bool endDisproven = false;  // the last slot placed by a run that the next volume goes on
+  bool contradicted = false;  // the runs placed from the back did not fit with the others
 };
 
 }  // namespace
 
 static bool Place(PieceMap* map, Slots& slots, const BlockRun& run, int64_t slot) {
   const std::pair<uint16_t, uint32_t> where{run.volume, run.offset};
-  if (map->placed.count(where) != 0) return true;
+  // A run has one place: found placed elsewhere, it contradicts this one.
+  auto placed = map->placed.find(where);
+  if (placed != map->placed.end()) return int64_t{placed->second.slot} == slot;
   const int64_t count = run.count;
   if (slot < 0 || slot + count > slots.n) return false;
   const auto lastLength = static_cast<uint16_t>(slots.size - static_cast<uint64_t>(slots.n - 1) * kBlockSize);
@@ -166,6 +215,8 @@ static bool Place(PieceMap* map, Slots& slots, const BlockRun& run, int64_t slot
   for (int64_t i = 0; i < count; ++i) {
     if (slots.taken[static_cast<size_t>(slot + i)]) return false;
   }
+  // The volume ends before a block, never behind a file's last one.
+  if (reachesEnd && run.end == RunEnd::kEndOfVolume) slots.endDisproven = true;
   if (count == 0) return true;
   for (int64_t i = 0; i < count; ++i) {
     slots.taken[static_cast<size_t>(slot + i)] = true;
@@ -173,6 +224,7 @@ static bool Place(PieceMap* map, Slots& slots, const BlockRun& run, int64_t slot
   }
   for (uint32_t bad : run.bad) slots.state[static_cast<size_t>(slot + bad)] = 0;
   map->placed[where] = {slots.key, static_cast<uint32_t>(slot)};
+  slots.placedHere.push_back(where);
   return true;
 }
 
@@ -199,16 +251,26 @@ static void PlaceForward(PieceMap* map, Slots& slots, const ByVolume& byVolume,
   }
 }
 
+// Placing from the back stands on the file's size: a run that does not fit there, or that
+// was placed elsewhere from the front, disproves it, and every run placed from the back is
+// taken back.
 static void PlaceBackward(PieceMap* map, Slots& slots, const ByVolume& byVolume,
                           const FileEntry& entry) {
   if (byVolume.empty()) return;
+  const Slots before = slots;
   int64_t cursor = slots.n;
   RunEnd wanted = RunEnd::kEndOfFile;
   for (uint32_t v = byVolume.rbegin()->first; v >= entry.FirstRecordDisk && v > 0; --v) {
     auto piece = byVolume.find(static_cast<uint16_t>(v));
     if (piece == byVolume.end()) return;
     const BlockRun& run = *piece->second.back();
-    if (run.end != wanted || !Place(map, slots, run, cursor - run.count)) return;
+    if (run.end != wanted) return;
+    if (!Place(map, slots, run, cursor - run.count)) {
+      for (size_t i = before.placedHere.size(); i < slots.placedHere.size(); ++i) map->placed.erase(slots.placedHere[i]);
+      slots = before;
+      slots.contradicted = true;
+      return;
+    }
     if (!Intact(piece->second)) return;
     cursor -= run.count;
     wanted = RunEnd::kEndOfVolume;
@@ -230,20 +292,38 @@ std::vector<ByteRange> RangesOf(const std::vector<int8_t>& slots, int8_t state, 
   return ranges;
 }
 
+// The size that a piece read whole from the file's first record to its end-of-file marker
+// on one volume proves; -1 when no such piece was read.
+static int64_t SizeOfWholePiece(const ByVolume& byVolume, const FileEntry& entry) {
+  const uint16_t disk = entry.FirstRecordDisk;
+  auto piece = byVolume.find(disk);
+  if (piece == byVolume.end() || !Intact(piece->second)) return -1;
+  const BlockRun& run = *piece->second.front();
+  if (run.offset != static_cast<uint32_t>(entry.FirstRecordOffset) + kFileRecordSize ||
+      run.end != RunEnd::kEndOfFile || !run.bad.empty() || (run.count > 0 && run.lastLength == 0) ||
+      (run.shortSlot >= 0 && run.shortSlot != int64_t{run.count} - 1)) {
+    return -1;
+  }
+  return run.count == 0 ? 0 : int64_t{run.count - 1} * kBlockSize + run.lastLength;
+}
+
 static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   SalvagedFile& file = known.file;
-  Slots slots{key, static_cast<uint64_t>(file.entry.Size), 0, {}, {}};
-  slots.n = static_cast<int64_t>((slots.size + kBlockSize - 1) / kBlockSize);
-  slots.state.assign(static_cast<size_t>(slots.n), 0);
-  slots.taken.assign(static_cast<size_t>(slots.n), false);
   ByVolume byVolume;
   for (size_t index : known.runs) {
     const BlockRun& run = map->runs[index];
     byVolume[run.volume].push_back(&run);
   }
+  // A size that no field vouches for is taken from the blocks, or the file has none.
+  if (file.sizeDamaged) file.entry.Size = static_cast<int32_t>(std::max<int64_t>(SizeOfWholePiece(byVolume, file.entry), 0));
+  Slots slots{key, static_cast<uint64_t>(file.entry.Size), 0, {}, {}, {}, false, false};
+  slots.n = static_cast<int64_t>((slots.size + kBlockSize - 1) / kBlockSize);
+  slots.state.assign(static_cast<size_t>(slots.n), 0);
+  slots.taken.assign(static_cast<size_t>(slots.n), false);
   if (key.first != 0) {
     PlaceForward(map, slots, byVolume, file.entry);
-    PlaceBackward(map, slots, byVolume, file.entry);
+    // A size that fields dispute places nothing from the back.
+    if (!file.sizeDisputed) PlaceBackward(map, slots, byVolume, file.entry);
   }
   for (size_t index : known.runs) {
     const BlockRun& run = map->runs[index];
@@ -251,13 +331,55 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   }
   file.good = RangesOf(slots.state, 1, slots.size);
   file.missing = RangesOf(slots.state, 0, slots.size);
-  file.outcome = file.missing.empty() ? Salvage::kWhole
-                 : file.good.empty()  ? Salvage::kLost
-                                      : Salvage::kDamaged;
+  const bool sized = !file.sizeDamaged && !file.sizeDisputed && !slots.contradicted && !slots.endDisproven;
+  file.outcome = file.missing.empty() && sized ? Salvage::kWhole
+                 : file.good.empty()           ? Salvage::kLost
+                                               : Salvage::kDamaged;
   std::sort(file.disks.begin(), file.disks.end());
 }
 
+// Entries without a piece stand only for empty files at the end of the list: one before an
+// entry with a piece, or named as a file with data, is damaged. Its file is then lost,
+// unless it is that file.
+static void JudgeEntriesWithoutPiece(PieceMap* map) {
+  for (auto at = map->known.begin(); at != map->known.end() && at->first.first == 0;) {
+    SalvagedFile& file = at->second.file;
+    bool named = false;
+    for (const auto& [key, other] : map->known)
+      named = named || (key.first != 0 && std::strcmp(other.file.entry.Path, file.entry.Path) == 0);
+    if (!named && at->first.second > map->lastPiece) {
+      ++at;
+      continue;
+    }
+    Found(map, FindingKind::kEntryEmptied, 0, static_cast<uint16_t>(at->first.second), file.entry);
+    file.sizeDamaged = true;
+    at = named ? map->known.erase(at) : std::next(at);
+  }
+}
+
+// A file known by continuation records alone, that no entry of a catalogue read names, or
+// whose first record's volume was read without it: the records' position fields are
+// damaged. The file is no file; its runs go by where they stand, as runs behind lost bytes.
+static void JudgeContinuationsWithoutFile(PieceMap* map) {
+  std::set<uint16_t> read;
+  for (const BlockRun& run : map->runs) read.insert(run.volume);
+  for (auto at = map->known.begin(); at != map->known.end();) {
+    const SalvagedFile& file = at->second.file;
+    if (at->first.first == 0 || file.firstFound || file.inCatalogue ||
+        (!map->hasCatalogue && read.count(at->first.first) == 0)) {
+      ++at;
+      continue;
+    }
+    Found(map, FindingKind::kRecordDisagrees, file.disks.front(), 0, file.entry);
+    for (BlockRun& run : map->runs)
+      if (run.fromRecord && run.owner == at->first) run.fromRecord = false;
+    at = map->known.erase(at);
+  }
+}
+
 void SettlePieces(PieceMap* map) {
+  JudgeContinuationsWithoutFile(map);
+  JudgeEntriesWithoutPiece(map);
   for (size_t i = 0; i < map->runs.size(); ++i) {
     const BlockRun& run = map->runs[i];
     const FileKey* owner = OwnerOf(*map, run);

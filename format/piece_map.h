@@ -21,6 +21,23 @@
 // last, which has the remainder; a run that does not fit is not placed. So no byte is ever
 // given a place that its checksum and its order do not vouch for.
 //
+// The fields that give a file's size and place are checked against each other: a record
+// or entry whose Size exceeds the set's TotalSize is damaged (a file whose every record is
+// so, and that no entry names, takes the size that a piece read whole from its first record
+// to its end proves, and is never whole); a record that disagrees with the catalogue entry
+// or another record of its file is damaged, and the catalogue's (else the first's) fields
+// stand; when the sizes differ, the file is never whole and nothing is placed from the back,
+// which stands on the size. A file is whole only when every slot is placed, its last not by
+// a run that ends with an end-of-volume marker (a volume never ends behind a file's last
+// block, so the size was wrong), and when no run placed from the back was
+// found placed elsewhere from the front (else those placed from the back are taken back:
+// the size was wrong). A catalogue entry that repeats a file's first record, or an entry
+// without a piece that is not an empty file at the end of the list (or that shares its path
+// with a file with data), is damaged and read as no file (a lost one when no other names
+// its path). Continuation records that name a first record that a catalogue read does not
+// name, or that its volume, read, does not hold, are damaged too: their runs go by where
+// they stand. Each damaged record or entry is a Finding.
+//
 // Memory: a record per file, a run per piece or bad spot, a list of bad slots.
 #pragma once
 
@@ -95,6 +112,9 @@ struct SalvagedFile {
   FileEntry entry;         // from a record, or from the catalogue
   bool inCatalogue = false;
   bool recordFound = false;
+  bool firstFound = false;  // a record that begins the file, proven by its own position
+  bool sizeDamaged = false;   // no field that gives its size can be trusted: never whole
+  bool sizeDisputed = false;  // its records and entry give different sizes: never whole
   std::vector<uint16_t> disks;  // volumes where a record or run of it was found
   Salvage outcome = Salvage::kLost;
   std::vector<ByteRange> good, missing;
@@ -111,12 +131,32 @@ struct KnownFile {
   std::vector<size_t> runs;  // indexes into PieceMap::runs, in volume order
 };
 
+// A record or catalogue entry read as damaged.
+enum class FindingKind : uint8_t {
+  kRecordTooLarge,   // a record's Size exceeds the set's TotalSize
+  kRecordDisagrees,  // a record's entry differs from its file's catalogue entry or first record
+  kEntryDamaged,     // a catalogue entry naming no plausible first record, or too large
+  kEntryRepeated,    // a second catalogue entry for the same first record
+  kEntryEmptied,     // a pieceless entry before one with a piece, or sharing a file's path
+};
+
+struct Finding {
+  FindingKind kind;
+  uint16_t volume;  // a record's volume; 0 for an entry
+  uint16_t number;  // an entry's number in the catalogue, from 1; 0 for a record
+  FileEntry entry;  // the record's or the entry's
+};
+
 struct PieceMap {
+  int64_t totalSize = -1;  // the set's TotalSize; -1 when not known
   bool hasCatalogue = false;
+  uint16_t entries = 0;     // catalogue entries given
+  uint16_t lastPiece = 0;   // number of the last catalogue entry with a piece
   std::map<FileKey, KnownFile> known;
   std::vector<BlockRun> runs;
   std::map<std::pair<uint16_t, uint32_t>, Placement> placed;  // by (volume, run offset)
   std::vector<SalvagedFile> files;  // after SettlePieces: by first record, each judged
+  std::vector<Finding> findings;    // in the order found
   uint64_t unplaced = 0;            // blocks found that no file could take
 };
 
@@ -124,8 +164,8 @@ struct PieceMap {
 void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record);
 // A run as RunTracker closed it; runs without a block that do not begin a piece are dropped.
 void AddRun(PieceMap* map, const BlockRun& run);
-// A catalogue entry of the set. An entry that names no plausible first record is ignored,
-// but for an empty file, which has no piece.
+// Each catalogue entry of the set, in catalogue order. An entry that names no plausible
+// first record is a finding, but for an empty file, which has no piece.
 void AddCatalogueEntry(PieceMap* map, const FileEntry& entry);
 
 // Places the runs and judges every file. Call once, after everything is added.

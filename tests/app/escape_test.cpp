@@ -36,4 +36,11 @@ TEST(Escape, EveryControlCharacterIsEscapedAndOtherTextStaysRaw) {
   }
 }
 
+// A host file name's stray byte is the lone surrogate that Python's surrogateescape reads
+// as that byte; every other character as in JsonString.
+TEST(Escape, AHostNameInJsonNamesTheFileByItsBytes) {
+  EXPECT_EQ(app::JsonHostName("data/b\xe9g.bin"), R"("data/b\udce9g.bin")");
+  EXPECT_EQ(app::JsonHostName("\xe2\x82 \xc3\xa4\x1b\xc2\x85\"\\"), "\"\\udce2\\udc82 \xc3\xa4\\u001b\\u0085\\\"\\\\\"");
+}
+
 }  // namespace

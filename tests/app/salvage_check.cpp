@@ -59,7 +59,7 @@ void CheckWritten(const std::string& folder, const std::string& name, const std:
     return;
   }
   EXPECT_FALSE(fs::exists(whole));
-  if (reported.outcome == "lost") {
+  if (reported.outcome == "lost" || reported.outcome == "refused") {
     EXPECT_FALSE(fs::exists(damaged));
     return;
   }
@@ -88,7 +88,7 @@ void CheckSalvaged(const std::string& json, const std::string& folder,
   for (const auto& [name, want] : wanted) {
     ASSERT_EQ(reported.count(name), 1u) << name << "\n" << json;
     const Reported& got = reported[name];
-    if (want == "whole" || want == "lost")
+    if (want == "whole" || want == "lost" || want == "refused")
       EXPECT_EQ(got.outcome, want) << name;
     else
       EXPECT_EQ(got.outcome + " " + got.good, "damaged " + want) << name;

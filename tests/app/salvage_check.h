@@ -18,12 +18,13 @@ struct Reported {
 // The files of the report's JSON (one line each), by path.
 std::map<std::string, Reported> FilesOf(const std::string& json);
 
-// Checks what was written for file: whole, the .damaged file against good, or nothing.
+// Checks what was written for file: whole, the .damaged file against good, or nothing
+// (lost or refused).
 void CheckWritten(const std::string& folder, const std::string& name, const std::string& original,
                   const Reported& reported);
 
 // Checks that the report (JSON) names exactly the files of wanted, each with its outcome
-// ("whole", "lost", or the good ranges of a damaged one), and what was written into folder
+// ("whole", "lost", "refused", or the good ranges of a damaged one), and what was written into folder
 // for each against originals.
 void CheckSalvaged(const std::string& json, const std::string& folder,
                    const std::map<std::string, std::string>& wanted,

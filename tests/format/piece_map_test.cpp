@@ -2,6 +2,7 @@
 // files: which byte ranges each file gets back, and that the bytes placed are the file's.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -50,7 +51,7 @@ PieceMap Salvaged(const Set& set, const std::vector<const Bytes*>& volumes) {
                         static_cast<uint32_t>(bytes.size()), 0};
     auto scan = std::make_unique<VolumeScan>();
     VolumeHeader header;
-    BeginScan(scan.get(), MemorySource(&memory), &header);
+    if (BeginScan(scan.get(), MemorySource(&memory), &header) == HeaderVerdict::kSound) map.totalSize = header.TotalSize;
     const auto number = static_cast<uint16_t>(v + 1);
     scan->volumeNumber = number;
     RunTracker runs = StartRuns(number);
@@ -66,7 +67,8 @@ PieceMap Salvaged(const Set& set, const std::vector<const Bytes*>& volumes) {
     if (item.kind == ScanKind::kCatalogue && OpenCatalogue(&scan->reader, header.FileCount) == VolumeDamage::kNone) {
       for (uint16_t i = 0; i < header.FileCount; ++i) {
         FileEntry entry;
-        if (ReadCatalogueEntry(&scan->reader, &entry) == VolumeDamage::kNone) AddCatalogueEntry(&map, entry);
+        VolumeDamage damage = ReadCatalogueEntry(&scan->reader, &entry);
+        if (damage == VolumeDamage::kNone || damage == VolumeDamage::kEntryWithoutPiece) AddCatalogueEntry(&map, entry);
       }
     }
   }
@@ -144,6 +146,63 @@ TEST(PieceMap, FilesRebuiltFromWhatIsLeft) {
     std::vector<std::string> outcomes;
     for (const SalvagedFile& file : map.files) outcomes.push_back(Outcome(file));
     EXPECT_EQ(outcomes, c.outcomes) << c.name;
+  }
+}
+
+// Records and entries whose fields disagree: each is said, and none moves a byte.
+TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
+  const Set set;
+  auto catalogue = [](const Bytes& v) {
+    int32_t at;
+    std::memcpy(&at, v.data() + offsetof(VolumeHeader, CatalogueOffset), 4);
+    return static_cast<size_t>(at);
+  };
+  auto put = [](Bytes* v, size_t at, int32_t value) { std::memcpy(v->data() + at, &value, 4); };
+  constexpr size_t kEntry = 2;  // a record's entry, behind its Continuation
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<Bytes>*)> damage;
+    std::vector<int> lost;
+    std::vector<std::string> outcomes;
+    std::vector<FindingKind> findings;
+  };
+  const std::vector<Case> cases = {
+      {"A's first record gives a size beyond the set's, the catalogue lost: its other record's stands",
+       [&](std::vector<Bytes>* v) { put(&(*v)[0], 140 + kEntry + 132, 0x40000000 + 40000); }, {5},
+       {"whole", "whole", "lost"}, {FindingKind::kRecordTooLarge, FindingKind::kRecordDisagrees}},
+      {"C's entry a copy of B's", [&](std::vector<Bytes>* v) {
+         Bytes& last = (*v)[4];
+         std::memcpy(last.data() + catalogue(last) + 2 * 152, last.data() + catalogue(last) + 152, 152);
+       }, {}, {"whole", "whole", "whole"}, {FindingKind::kEntryRepeated}},
+      {"B's entry a block larger: nothing placed from the back", [&](std::vector<Bytes>* v) {
+         put(&(*v)[4], catalogue((*v)[4]) + 152 + 132, 70000 + 16384);
+       }, {}, {"whole", "damaged 0-49152", "whole"}, {FindingKind::kRecordDisagrees}},
+      {"A's entry emptied", [&](std::vector<Bytes>* v) {
+         std::memset((*v)[4].data() + catalogue((*v)[4]) + 128, 0, 24);
+       }, {}, {"whole", "whole", "whole"}, {FindingKind::kEntryEmptied}},
+      {"B's continuation on volume 3 names disk 1: its blocks go by where they stand",
+       [&](std::vector<Bytes>* v) { (*v)[2][140 + kEntry + 146] = 1; }, {}, {"whole", "whole", "whole"},
+       {FindingKind::kRecordDisagrees}},
+      {"B's entry a block larger, volume 3 lost: B3 and B4 are not placed from the back",
+       [&](std::vector<Bytes>* v) { put(&(*v)[4], catalogue((*v)[4]) + 152 + 132, 70000 + 16384); }, {3},
+       {"whole", "damaged 0-16384", "whole"}, {FindingKind::kRecordDisagrees}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Bytes> volumes = set.volumes;
+    c.damage(&volumes);
+    std::vector<const Bytes*> present;
+    for (size_t v = 0; v < volumes.size(); ++v) {
+      bool lost = std::find(c.lost.begin(), c.lost.end(), static_cast<int>(v + 1)) != c.lost.end();
+      present.push_back(lost ? nullptr : &volumes[v]);
+    }
+    PieceMap map = Salvaged(set, present);
+    std::vector<std::string> outcomes;
+    for (const SalvagedFile& file : map.files) outcomes.push_back(Outcome(file));
+    EXPECT_EQ(outcomes, c.outcomes);
+    std::vector<FindingKind> findings;
+    for (const Finding& finding : map.findings) findings.push_back(finding.kind);
+    EXPECT_EQ(findings, c.findings);
   }
 }
 
