@@ -192,7 +192,7 @@ struct Slots {
   std::vector<int8_t> state;  // 1: a good block placed there
   std::vector<bool> taken;
   std::vector<std::pair<uint16_t, uint32_t>> placedHere;  // runs placed, in order
-  bool endDisproven = false;  // the last slot placed by a run that the next volume goes on
+  uint16_t endGoesOn = 0;     // the volume whose run placed the last slot and went on
   bool contradicted = false;  // the runs placed from the back did not fit with the others
 };
 
@@ -215,8 +215,8 @@ static bool Place(PieceMap* map, Slots& slots, const BlockRun& run, int64_t slot
   for (int64_t i = 0; i < count; ++i) {
     if (slots.taken[static_cast<size_t>(slot + i)]) return false;
   }
-  // The volume ends before a block, never behind a file's last one.
-  if (reachesEnd && run.end == RunEnd::kEndOfVolume) slots.endDisproven = true;
+  // A run that fills the last slot and goes on in the next volume must find nothing there.
+  if (reachesEnd && run.end == RunEnd::kEndOfVolume) slots.endGoesOn = run.volume;
   if (count == 0) return true;
   for (int64_t i = 0; i < count; ++i) {
     slots.taken[static_cast<size_t>(slot + i)] = true;
@@ -307,6 +307,16 @@ static int64_t SizeOfWholePiece(const ByVolume& byVolume, const FileEntry& entry
   return run.count == 0 ? 0 : int64_t{run.count - 1} * kBlockSize + run.lastLength;
 }
 
+// A file's data may fill its volume to the brim: the next volume then holds its continuation
+// record and its end-of-file marker, nothing between them.
+static bool EndsAlone(const ByVolume& byVolume, uint32_t volume) {
+  auto piece = byVolume.find(static_cast<uint16_t>(volume));
+  if (piece == byVolume.end() || !Intact(piece->second)) return false;
+  const BlockRun& run = *piece->second.front();
+  return run.offset == kFirstPieceOffset + kFileRecordSize && run.count == 0 &&
+         run.end == RunEnd::kEndOfFile;
+}
+
 static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   SalvagedFile& file = known.file;
   ByVolume byVolume;
@@ -316,7 +326,7 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   }
   // A size that no field vouches for is taken from the blocks, or the file has none.
   if (file.sizeDamaged) file.entry.Size = static_cast<int32_t>(std::max<int64_t>(SizeOfWholePiece(byVolume, file.entry), 0));
-  Slots slots{key, static_cast<uint64_t>(file.entry.Size), 0, {}, {}, {}, false, false};
+  Slots slots{key, static_cast<uint64_t>(file.entry.Size), 0, {}, {}, {}, 0, false};
   slots.n = static_cast<int64_t>((slots.size + kBlockSize - 1) / kBlockSize);
   slots.state.assign(static_cast<size_t>(slots.n), 0);
   slots.taken.assign(static_cast<size_t>(slots.n), false);
@@ -331,7 +341,8 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   }
   file.good = RangesOf(slots.state, 1, slots.size);
   file.missing = RangesOf(slots.state, 0, slots.size);
-  const bool sized = !file.sizeDamaged && !file.sizeDisputed && !slots.contradicted && !slots.endDisproven;
+  const bool sized = !file.sizeDamaged && !file.sizeDisputed && !slots.contradicted &&
+                     (slots.endGoesOn == 0 || EndsAlone(byVolume, slots.endGoesOn + 1));
   file.outcome = file.missing.empty() && sized ? Salvage::kWhole
                  : file.good.empty()           ? Salvage::kLost
                                                : Salvage::kDamaged;

@@ -149,6 +149,27 @@ TEST(PieceMap, FilesRebuiltFromWhatIsLeft) {
   }
 }
 
+// A file whose last block fills its volume ends on the next one, with its continuation record
+// and its end-of-file marker alone: 1 [A0 A1] 2 [A's record and end, B0 B1] 3 [B's record and
+// end, C0, catalogue].
+// It is whole; it is not when that next volume is lost, as its end is then unproven.
+TEST(PieceMap, AFileThatFillsItsVolumeToTheBrimIsWhole) {
+  Set set;
+  set.files = {Noise(32768, 4), Noise(32768, 5), Noise(100, 6)};
+  set.list = {Entry("A.BIN", 32768), Entry("B.BIN", 32768), Entry("C.BIN", 100)};
+  set.volumes = SpannedSet(&set.list, set.files, 2, true);
+  ASSERT_EQ(set.volumes.size(), 3u);
+  auto outcomes = [&](const std::vector<Bytes>& volumes, int lost) {
+    std::vector<const Bytes*> present;
+    for (size_t v = 0; v < volumes.size(); ++v) present.push_back(int(v + 1) == lost ? nullptr : &volumes[v]);
+    std::vector<std::string> all;
+    for (const SalvagedFile& file : Salvaged(set, present).files) all.push_back(Outcome(file));
+    return all;
+  };
+  EXPECT_EQ(outcomes(set.volumes, 0), (std::vector<std::string>{"whole", "whole", "whole"}));
+  EXPECT_EQ(outcomes(set.volumes, 2), (std::vector<std::string>{"damaged 0-32768", "lost", "whole"}));
+}
+
 // Records and entries whose fields disagree: each is said, and none moves a byte.
 TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
   const Set set;

@@ -74,7 +74,7 @@ Bytes OneVolumeSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files
 }
 
 std::vector<Bytes> SpannedSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files,
-                              int blocksPerVolume) {
+                              int blocksPerVolume, bool toTheBrim) {
   int32_t total = 0;
   for (const FileEntry& e : *list) total += e.Size;
   const auto count = static_cast<uint16_t>(list->size());
@@ -88,24 +88,26 @@ std::vector<Bytes> SpannedSet(std::vector<FileEntry>* list, const std::vector<By
     FileEntry& entry = (*list)[i];
     uint32_t start = w->writer.offset;
     int32_t compressed = 0;
+    auto nextVolume = [&] {
+      compressed += static_cast<int32_t>(w->writer.offset - start);
+      PutEndOfVolume(&w->writer);
+      volumes.push_back(w->Written());
+      std::vector<uint32_t> table = w->table;
+      w = std::make_unique<Writing>();
+      w->table = table;
+      header = Header(++disk, count, total);
+      PutVolumeHeader(&w->writer, MemorySink(&w->memory), &header);
+      start = w->writer.offset;
+      ContinueFilePiece(&w->writer, entry);
+      blocks = 0;
+    };
     BeginFilePiece(&w->writer, &entry, disk);
     for (size_t at = 0; at < files[i].size(); at += kBlockSize) {
-      if (blocks == blocksPerVolume) {
-        compressed += static_cast<int32_t>(w->writer.offset - start);
-        PutEndOfVolume(&w->writer);
-        volumes.push_back(w->Written());
-        std::vector<uint32_t> table = w->table;
-        w = std::make_unique<Writing>();
-        w->table = table;
-        header = Header(++disk, count, total);
-        PutVolumeHeader(&w->writer, MemorySink(&w->memory), &header);
-        start = w->writer.offset;
-        ContinueFilePiece(&w->writer, entry);
-        blocks = 0;
-      }
+      if (blocks == blocksPerVolume) nextVolume();
       w->PutData(files[i], at, std::min(at + kBlockSize, files[i].size()));
       ++blocks;
     }
+    if (toTheBrim && blocks == blocksPerVolume) nextVolume();
     PutEndOfFile(&w->writer);
     entry.CompressedSize = compressed + static_cast<int32_t>(w->writer.offset - start);
   }

@@ -48,9 +48,11 @@ Bytes OneVolumeSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files
 
 // A set written across volumes as a backup writes it: each volume takes at most
 // blocksPerVolume blocks before it ends and the file goes on in the next; the catalogue
-// stands on the last. Every file must have at least one byte.
+// stands on the last. toTheBrim: a volume also ends as soon as its last block is a file's
+// last, whose end-of-file marker then follows its continuation record on the next volume.
+// Every file must have at least one byte.
 std::vector<Bytes> SpannedSet(std::vector<FileEntry>* list, const std::vector<Bytes>& files,
-                              int blocksPerVolume);
+                              int blocksPerVolume, bool toTheBrim = false);
 
 // The two files of the worked example (abc seven times, 25 letters a) and their volume.
 std::vector<Bytes> WorkedFiles();
