@@ -227,6 +227,18 @@ std::set<std::string> Listed(const std::string& json, const std::string& list) {
   return paths;
 }
 
+// The files that salvage's report calls whole, as host paths.
+std::set<std::string> SalvagedWhole(const std::string& report) {
+  std::set<std::string> paths;
+  std::istringstream lines(report);
+  const std::string head = "  whole     ";
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(head)) continue;
+    paths.insert(Host(line.substr(head.size(), line.rfind("  (disks") - head.size())));
+  }
+  return paths;
+}
+
 template <typename Keys>
 std::set<std::string> KeysOf(const Keys& map) {
   std::set<std::string> keys;
@@ -396,6 +408,9 @@ TEST_P(RealTree, SoundSetRestoresWholeAndDamagedSetFailsTheSameFilesInVerifyAndR
   Outcome restore = Keepsake({"restore", medium.option, set, "--to", t / "out", "--json"});
   EXPECT_EQ(restore.status, 0) << FirstLines(restore.err);
   ExpectRestored(chosen, t / "out", stored, {});
+  Outcome salvage = Keepsake({"salvage", medium.option, set, "--to", t / "salvaged"});
+  EXPECT_EQ(salvage.status, 0) << FirstLines(salvage.out);
+  EXPECT_EQ(SalvagedWhole(salvage.out), KeysOf(stored)) << "salvage of the sound set:\n" << FirstLines(salvage.out, 20);
 
   // A middle disk lost, and 4 KiB in the middle of the next disk's volume zeroed.
   if (disks < 4) GTEST_SKIP() << "a set of " << disks << " disks has no middle disk to lose beside another to damage";
@@ -414,6 +429,12 @@ TEST_P(RealTree, SoundSetRestoresWholeAndDamagedSetFailsTheSameFilesInVerifyAndR
       << Difference(verifyFailed, "verify's failed files", restoreFailed, "restore's failed files")
       << "verify said:\n" << FirstLines(verifyDamaged.err, 20);
   ExpectRestored(chosen, t / "out-damaged", stored, restoreFailed);
+  // Salvage gets back whole at least every file that restore got back.
+  Outcome salvageDamaged = Keepsake({"salvage", medium.option, damaged, "--to", t / "salvaged-damaged"});
+  EXPECT_EQ(salvageDamaged.status, 1);
+  std::set<std::string> whole = SalvagedWhole(salvageDamaged.out);
+  for (const auto& [path, time] : stored)
+    EXPECT_TRUE(restoreFailed.count(path) != 0 || whole.count(path) != 0) << path << " restored whole, not salvaged whole";
 }
 
 // A restore into one folder costs more a file the more files it holds: 3,000 are thousands
