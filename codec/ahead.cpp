@@ -9,115 +9,121 @@ namespace {
 
 constexpr uint16_t kEntries = 4096;
 constexpr size_t kRoom = kBlockSize + kChecksumSize;
-
-enum class State : uint8_t { kFree, kQueued, kRunning, kDone };
+// Checks of a job not yet finished before the caller sleeps on it, and of the queue before
+// a worker sleeps: a block takes tens of microseconds, so a short spin saves most wake-ups.
+constexpr int kSpins = 4000;
 
 }  // namespace
 
 struct CompressAhead::Slot {
   alignas(64) uint8_t input[kRoom];
   uint8_t output[kRoom];
+  // The guess: whatever the slot's last job left, brought on over the block before.
   uint32_t table[kEntries];
   FirstReads reads;
-  uint16_t n = 0;
-  int16_t length = 0;
-  bool warm = false;  // first compress the block expected before this one
-  State state = State::kFree;
+  uint16_t n;
+  int16_t length;
+  bool warm;  // first compress the block expected before this one
+  std::atomic<uint32_t> finished;  // the number of the slot's last finished job, plus one
 };
 
 // One slot more than `depth`: a worker bringing its guess on over the block of the slot
-// before its own reads that slot, so a slot is filled again only once the slot after it
-// has been taken too.
+// before its own reads that slot, so a slot is filled again only once the job after it
+// has been taken back too.
 CompressAhead::CompressAhead(unsigned workers, unsigned depth)
-    : slots_((depth < 1 ? 1 : depth) + 1) {
+    : slots_(std::make_unique<Slot[]>((depth < 1 ? 1 : depth) + 1)),
+      size_((depth < 1 ? 1 : depth) + 1) {
   for (unsigned i = 0; i < (workers < 1 ? 1 : workers); ++i) {
     threads_.emplace_back([this] { Work(); });
   }
 }
 
 CompressAhead::~CompressAhead() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  queued_.notify_all();
+  Forget();
+  stop_.store(true);
+  signal_.fetch_add(1);
+  signal_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void CompressAhead::Work() {
   auto scratch = std::make_unique<uint8_t[]>(kRoom);
-  const unsigned size = static_cast<unsigned>(slots_.size());
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    queued_.wait(lock, [this] { return stop_ || next_ != tail_; });
-    if (stop_) return;
-    Slot& slot = slots_[next_];
-    const Slot* before = slot.warm ? &slots_[(next_ + size - 1) % size] : nullptr;
-    next_ = (next_ + 1) % size;
-    slot.state = State::kRunning;
-    ++running_;
-    lock.unlock();
-    if (before) CompressBlock(before->input, before->n, scratch.get(), slot.table, kEntries);
+    const uint32_t seen = signal_.load();
+    if (stop_.load()) return;
+    uint64_t job = claimed_.load();
+    for (int spin = 0; spin < kSpins && job == published_.load(std::memory_order_relaxed); ++spin) {
+    }
+    if (job == published_.load()) {
+      sleepers_.fetch_add(1);
+      signal_.wait(seen);
+      sleepers_.fetch_sub(1);
+      continue;
+    }
+    if (!claimed_.compare_exchange_weak(job, job + 1)) continue;
+    Slot& slot = slots_[job % size_];
+    if (slot.warm) {
+      const Slot& before = slots_[(job - 1) % size_];
+      CompressBlock(before.input, before.n, scratch.get(), slot.table, kEntries);
+    }
     slot.length = CompressBlockNotingReads(slot.input, slot.n, slot.output, slot.table, kEntries,
                                            &slot.reads);
-    lock.lock();
-    slot.state = State::kDone;
-    --running_;
-    finished_.notify_all();
+    slot.finished.store(static_cast<uint32_t>(job + 1));
+    if (callerWaits_.load()) slot.finished.notify_one();
   }
 }
 
 uint8_t* CompressAhead::Room() {
-  return count_ + 1 < slots_.size() ? slots_[tail_].input : nullptr;
+  const uint64_t job = published_.load(std::memory_order_relaxed);
+  return job - head_ + 1 < size_ ? slots_[job % size_].input : nullptr;
 }
 
 void CompressAhead::Expect(uint16_t n, const uint32_t* table) {
-  Slot& slot = slots_[tail_];
+  const uint64_t job = published_.load(std::memory_order_relaxed);
+  Slot& slot = slots_[job % size_];
   slot.n = n;
-  slot.warm = count_ > 0;
-  std::memcpy(slot.table, table, sizeof slot.table);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    slot.state = State::kQueued;
-    tail_ = (tail_ + 1) % slots_.size();
-    ++count_;
-  }
+  slot.warm = job > head_;
+  // The first block expected follows the caller's own last block: its table is the truth.
+  if (!slot.warm) std::memcpy(slot.table, table, sizeof slot.table);
   expectedBytes_ += n;
-  queued_.notify_one();
+  published_.store(job + 1);
+  signal_.fetch_add(1);
+  if (sleepers_.load() > 0) signal_.notify_one();
 }
 
-// Takes the oldest expected block off, once no worker has it.
-void CompressAhead::Drop(unsigned slot) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [&] { return slots_[slot].state == State::kDone; });
-  slots_[slot].state = State::kFree;
-  head_ = (head_ + 1) % slots_.size();
-  --count_;
-  expectedBytes_ -= slots_[slot].n;
+// Waits until no worker has the job any more. A slot's jobs come size_ apart, so the
+// difference of the low 32 bits tells an earlier job from this one.
+void CompressAhead::Finish(uint64_t job) {
+  std::atomic<uint32_t>& finished = slots_[job % size_].finished;
+  const auto done = [&](uint32_t now) {
+    return static_cast<int32_t>(now - static_cast<uint32_t>(job + 1)) >= 0;
+  };
+  for (int spin = 0; spin < kSpins; ++spin) {
+    if (done(finished.load(std::memory_order_acquire))) return;
+  }
+  callerWaits_.store(true);
+  for (uint32_t now; !done(now = finished.load());) finished.wait(now);
+  callerWaits_.store(false);
 }
 
 void CompressAhead::Forget() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (unsigned s = next_; s != tail_; s = (s + 1) % slots_.size()) {
-    slots_[s].state = State::kFree;
+  const uint64_t end = published_.load(std::memory_order_relaxed);
+  uint64_t started = claimed_.load();
+  while (started < end && !claimed_.compare_exchange_weak(started, end)) {
   }
-  next_ = tail_;
-  finished_.wait(lock, [this] { return running_ == 0; });
-  for (unsigned s = head_; s != tail_; s = (s + 1) % slots_.size()) {
-    slots_[s].state = State::kFree;
-  }
-  head_ = tail_;
-  count_ = 0;
+  for (uint64_t job = head_; job < started; ++job) Finish(job);
+  head_ = end;
   expectedBytes_ = 0;
 }
 
 int16_t CompressAhead::Compress(const uint8_t* input, uint16_t n, uint8_t* output,
                                 uint32_t* table) {
-  if (count_ > 0) {
-    const unsigned head = head_;
-    Slot& slot = slots_[head];
+  if (published_.load(std::memory_order_relaxed) > head_) {
+    Slot& slot = slots_[head_ % size_];
     if (slot.n == n && std::memcmp(slot.input, input, n) == 0) {
-      Drop(head);
+      Finish(head_);
+      ++head_;
+      expectedBytes_ -= n;
       if (FirstReadsHold(slot.reads, input, table)) {
         const int length = slot.length < 0 ? -slot.length : slot.length;
         std::memcpy(output, slot.output, static_cast<size_t>(length) + kChecksumSize);

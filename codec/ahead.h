@@ -12,14 +12,14 @@
 // again here. A block whose bytes are not the expected ones drops every expectation.
 //
 // Contract: one caller thread makes every call; the workers touch only the pool's own
-// memory, which is obtained once, at construction. Compress gives what CompressBlock(input,
+// memory, which is obtained once, at construction. No lock: the caller publishes jobs by a
+// counter that the workers claim from, and each slot tells which job it finished. Compress gives what CompressBlock(input,
 // n, output, table, 4096) gives, whatever was expected before it.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -55,19 +55,21 @@ class CompressAhead {
  private:
   struct Slot;
   void Work();
-  void Drop(unsigned slot);
+  void Finish(uint64_t job);
 
-  std::vector<Slot> slots_;
+  // Jobs are numbered in the order expected; job j lives in slot j % slots_.size().
+  std::unique_ptr<Slot[]> slots_;
+  unsigned size_;
   std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable finished_;
-  unsigned head_ = 0;     // oldest expected
-  unsigned next_ = 0;     // next for a worker to take
-  unsigned tail_ = 0;     // next to fill
-  unsigned count_ = 0;    // expected, from head_ to tail_
-  unsigned running_ = 0;  // taken by a worker and not finished
-  bool stop_ = false;
+  std::atomic<uint64_t> published_{0};  // jobs expected so far
+  std::atomic<uint64_t> claimed_{0};    // jobs taken by a worker, or dropped unstarted
+  // Sleeping workers wait on signal_, which moves on at every job and at the end; the
+  // caller wakes one only when some sleep, and a worker wakes the caller only when it waits.
+  std::atomic<uint32_t> signal_{0};
+  std::atomic<uint32_t> sleepers_{0};
+  std::atomic<bool> callerWaits_{false};
+  std::atomic<bool> stop_{false};
+  uint64_t head_ = 0;  // the oldest job not yet taken back
   uint32_t expectedBytes_ = 0;
   uint64_t taken_ = 0;
   uint64_t redone_ = 0;
