@@ -72,7 +72,7 @@ int16_t CompressBlockNotingReads(const uint8_t* input, uint16_t n, uint8_t* outp
                                  uint32_t* table, uint16_t tableSize, FirstReads* reads);
 
 // True when compressing the block at input from `table` would run exactly as the noted
-// run did: each first read finds what it found, or both entries give no candidate at its
+// run did (both tables as the coder leaves them: see CompressBlock's table above): each first read finds what it found, or both entries give no candidate at its
 // position (empty, out of reach, or three bytes that differ). Then the output is the noted
 // run's to the byte, and TakeWrites brings `table` to the state that CompressBlock would
 // leave in it.

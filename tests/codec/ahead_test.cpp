@@ -92,19 +92,22 @@ struct RunBuffers {
 
 // Guesses: the true table, tables of earlier blocks, empty, the one the block itself leaves
 // (its own positions, candidates that match), the true one with entries moved
-// a little (the edges of reach, candidates that do and do not match), and random positions.
+// a little (the edges of reach, candidates that do and do not match), and random positions:
+// all of them tables that the coder could have left.
 std::vector<Table> Guesses(const Table& now, const Table& after, const std::deque<Table>& earlier,
                           std::mt19937& random) {
   std::vector<Table> guesses = {now, Table(4096, 0), after};
   for (const Table& t : earlier) guesses.push_back(t);
+  // Entries as the coder makes them: empty, or a position of a block (biased by 0x10000).
+  const auto position = [](int64_t p) { return static_cast<uint32_t>(0x10000 + std::clamp<int64_t>(p, 0, 16383)); };
   Table moved = now;
   for (int i = 0; i < 300; ++i) {
     uint32_t& entry = moved[random() % 4096];
-    entry = entry == 0 ? 0x10000 + random() % 16384 : entry + static_cast<uint32_t>(random() % 7) - 3;
+    entry = position(entry == 0 ? random() % 16384 : int64_t{entry} - 0x10000 + random() % 7 - 3);
   }
   guesses.push_back(moved);
   Table noise(4096);
-  for (uint32_t& entry : noise) entry = random() % 4 ? 0x10000 + random() % 16384 : random();
+  for (uint32_t& entry : noise) entry = random() % 4 ? position(random() % 16384) : 0;
   guesses.push_back(noise);
   return guesses;
 }
