@@ -1,6 +1,7 @@
 // One set written on the caller's thread alone and with blocks compressed ahead on a pool:
 // the same volumes, byte for byte, disk by disk, and the same events in the same order.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,8 @@ std::vector<Source> Sources() {
   return sources;
 }
 
+const fs::file_time_type kSourceTime = fs::file_time_type::clock::now() - std::chrono::hours(24);
+
 struct Written {
   int32_t result;
   std::vector<std::string> flow;
@@ -60,6 +63,10 @@ class Once : public BackupTest {
   Written Run(unsigned threads, const std::vector<Source>& sources) {
     rig.Machine().SetThreads(threads);
     Prepare(sources);
+    // The sources' times go into the set: both runs' sources get the same.
+    for (const Source& source : sources) {
+      fs::last_write_time(rig.HostPath("C:\\" + source.name), kSourceTime);
+    }
     Written written{Backup(), Flow(), {}};
     for (int disk = 1; !VolumeBytes(disk).empty(); ++disk) written.volumes.push_back(VolumeBytes(disk));
     ExpectNothingOpen();
