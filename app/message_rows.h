@@ -176,6 +176,8 @@
     "das Steuerelement seine eigenen Meldungsfenster (am Terminal) zeigen lassen, statt seine Ereignisse zu beantworten") \
   X(HelpQuiet, "no progress line, notes or summary", \
     "keine Fortschrittszeile, Hinweise oder Zusammenfassung") \
+  X(HelpThreads, "threads for compressing (default: one per core; 1: all on one; also KEEPSAKE_THREADS)", \
+    "Threads zum Komprimieren (Vorgabe: einer je Kern; 1: alles auf einem; auch KEEPSAKE_THREADS)") \
   X(HelpDiskSize, "size of each disk: 360K, 720K, 1.2M, 1.44M (default), 2.88M, or bytes with an optional K or M suffix (at least 64K)", \
     "Größe jeder Diskette: 360K, 720K, 1.2M, 1.44M (Vorgabe), 2.88M oder Bytes mit K oder M (mindestens 64K)") \
   X(HelpOverwriteDisk, "overwrite a disk that holds a volume of another backup set", \

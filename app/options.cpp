@@ -38,6 +38,10 @@ void AddDiskOptions(CLI::App* command, Options& options, Raw& raw) {
       ->check(CLI::IsMember({"en", "de"}));
   command->add_flag("--message-boxes", options.messageBoxes, Text(Msg::HelpMessageBoxes));
   command->add_flag("-q,--quiet", options.quiet, Text(Msg::HelpQuiet));
+  command->add_option("--threads", options.threads, Text(Msg::HelpThreads))
+      ->type_name("N")
+      ->check(CLI::Range(1u, 256u))
+      ->envname("KEEPSAKE_THREADS");
 }
 
 // -v and --json of the commands that go through a set's files.

@@ -65,6 +65,7 @@ struct Options {
   bool records = false;  // list: from the file records of the disks found, no catalogue needed
   bool keepPartial = false;           // a file restored in part stays as NAME.partial
   bool failFast = false;              // restore and verify stop at the first failure
+  unsigned threads = 0;  // --threads, else KEEPSAKE_THREADS; 0 = one per core
 };
 
 // Fills options from the command line; returns the exit status to end with, or nothing

@@ -55,6 +55,7 @@ uint32_t Unsigned(host::Control& control, const char* property) {
 Session::Session(const Options& options, Disks& disks, const std::string& fileFolder)
     : options_(options), disks_(disks) {
   platform::Install(machine_);
+  if (options.threads != 0) machine_.SetThreads(options.threads);
   machine_.MapRemovable(disks.Letter());
   char files = FileLetter(disks.Letter());
   machine_.MapFixed(files, fileFolder);

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "codec/ahead.h"
 #include "format/volume_writer.h"
 #include "host/host.h"
 #include "run/volume_stream.h"
@@ -21,14 +23,16 @@
 namespace keepsake {
 
 // What a backup keeps outside the instance record, in the run's stack frame: the writer of
-// the open volume and the file it writes through, and whether the set can still be
-// complete.
+// the open volume and the file it writes through, whether the set can still be complete,
+// and, when the machine gives the run more than one thread, the pool that compresses the
+// source's next blocks ahead (the bytes written are the same either way).
 struct BackupRun {
   VolumeFile file;
   VolumeWriter writer;
   // The list index of the first file that gave other than its looked-up size, -1 while
   // none has: no catalogue then.
   int32_t changed;
+  std::unique_ptr<CompressAhead> ahead;
 };
 
 // The whole of Action 1. Resets the run's fields, fixes a new SessionId, sets the volume

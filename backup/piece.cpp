@@ -70,13 +70,33 @@ static bool EndSource(host::ControlHandle control, BackupRun* run) {
   return ended;
 }
 
+// Expects the source's next blocks, peeked at behind those expected already.
+static void ExpectAhead(CompressAhead& ahead, int16_t source, const uint32_t* table) {
+  while (uint8_t* room = ahead.Room()) {
+    uint16_t n = platform::PeekFile(source, ahead.ExpectedBytes(), room, kBlockSize);
+    if (n == 0) return;
+    ahead.Expect(n, table);
+    if (n < kBlockSize) return;
+  }
+}
+
+// The block compressed on this thread, or taken from those compressed ahead; either way
+// the same bytes and the same table.
+static int16_t Compress(BackupRun* run, int16_t source, const uint8_t* input, uint16_t n,
+                        uint8_t* output, uint32_t* table) {
+  if (!run->ahead) return CompressBlock(input, n, output, table, kHashEntries);
+  int16_t length = run->ahead->Compress(input, n, output, table);
+  ExpectAhead(*run->ahead, source, table);
+  return length;
+}
+
 // Compresses the n bytes in InputBuffer and writes them as one DataBlock.
 static bool WriteBlock(host::ControlHandle control, BackupRun* run, uint16_t n) {
   ControlInstance* instance = Instance(control);
   auto* input = static_cast<uint8_t*>(platform::FarAddress(instance->Buffers.InputBuffer));
   auto* output = static_cast<uint8_t*>(platform::FarAddress(instance->Buffers.OutputBuffer));
   auto* table = static_cast<uint32_t*>(platform::FarAddress(instance->Buffers.HashTable));
-  int16_t length = CompressBlock(input, n, output + kLengthWordSize, table, kHashEntries);
+  int16_t length = Compress(run, instance->FileHandle, input, n, output + kLengthWordSize, table);
   uint16_t size = DataBlockSize(length);
   if (!PutBlock(&run->writer, output, length)) return WriteFailed(control);
   instance->FileRead = Grown(instance->FileRead, n);
@@ -98,7 +118,10 @@ bool WriteFileData(host::ControlHandle control, BackupRun* run) {
                           kBlockSize, &n) != 0) {
       return ReportFailure(control, kErrorReadFile);
     }
-    if (n == 0) return EndSource(control, run);
+    if (n == 0) {
+      if (run->ahead) run->ahead->Forget();
+      return EndSource(control, run);
+    }
     if (!WriteBlock(control, run, n) || !RaiseProgress(control)) return false;
   }
 }

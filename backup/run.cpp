@@ -9,9 +9,11 @@
 // run end.
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "backup/backup.h"
 #include "codec/buffers.h"
+#include "platform/machine.h"
 #include "platform/platform.h"
 #include "run/dates.h"
 #include "run/events.h"
@@ -117,8 +119,12 @@ static void ReportChangedFile(host::ControlHandle control, int32_t index) {
 }
 
 void RunBackup(host::ControlHandle control) {
-  BackupRun run{{control, 0}, {}, -1};
+  BackupRun run{{control, 0}, {}, -1, nullptr};
   if (!StartBackup(control)) return;
+  // The caller's thread checks and writes; the others compress, up to two blocks each ahead.
+  if (unsigned threads = platform::MachineThreads(); threads > 1) {
+    run.ahead = std::make_unique<CompressAhead>(threads - 1, 2 * threads);
+  }
   for (uint16_t index = 0; index < static_cast<uint16_t>(Instance(control)->FileListCount);
        ++index) {
     if (Stopped(control)) break;

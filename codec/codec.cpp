@@ -327,8 +327,9 @@ KEEPSAKE_INLINE Probe ProbeAt(const uint8_t* input, uint32_t pos, const uint32_t
 // One item from a position with at least kFastReach bytes to the end of the block; p is
 // the probe of the position, and of the next one on return. All tests come from the one
 // 8-byte word: the run test, the hash and the match length.
+template <class Reads>
 KEEPSAKE_INLINE void FastItem(const uint8_t* input, uint32_t n, uint32_t fastEnd, uint32_t* table,
-                              uint32_t mask, Cursor& c, Probe& p) {
+                              uint32_t mask, Cursor& c, Probe& p, Reads& reads) {
   const uint8_t* const here = input + c.pos;
   const uint64_t w = p.w;
   // Bytes 1 and 2 equal to byte 0: the 16 bits of w ^ (w >> 8) above byte 0's are zero.
@@ -340,6 +341,7 @@ KEEPSAKE_INLINE void FastItem(const uint8_t* input, uint32_t n, uint32_t fastEnd
   }
   const uint32_t d = c.pos + kEntryBias - 3 - p.entry;
   Probe next = ProbeAt(input, c.pos + 1, table, mask);
+  reads.Note(p.h, c.pos, p.entry);
   table[p.h] = c.pos + kEntryBias;
   next.entry = next.h == p.h ? c.pos + kEntryBias : next.entry;
   // Without a usable candidate the compare runs against the position itself and the
@@ -364,7 +366,9 @@ KEEPSAKE_INLINE void FastItem(const uint8_t* input, uint32_t n, uint32_t fastEnd
 }
 
 // One item from a position near the end of the block, byte by byte.
-KEEPSAKE_INLINE void TailItem(const uint8_t* input, uint32_t n, uint32_t* table, uint32_t mask, Cursor& c) {
+template <class Reads>
+KEEPSAKE_INLINE void TailItem(const uint8_t* input, uint32_t n, uint32_t* table, uint32_t mask, Cursor& c,
+                              Reads& reads) {
   const uint8_t* const here = input + c.pos;
   const uint32_t rest = n - c.pos;
   if (rest >= kMinItem) {
@@ -377,6 +381,7 @@ KEEPSAKE_INLINE void TailItem(const uint8_t* input, uint32_t n, uint32_t* table,
     }
     const uint32_t want = b0 | (b1 << 8) | (static_cast<uint32_t>(b2) << 16);
     const uint32_t h = HashOf(want) & mask;
+    reads.Note(h, c.pos, table[h]);
     const uint32_t d = c.pos + kEntryBias - 3 - table[h];
     table[h] = c.pos + kEntryBias;
     if (d < kWindow) {
@@ -400,9 +405,9 @@ namespace {
 // CompressBlock's work. With kSum the checksum is carried a few bytes per item, so that its
 // chain of dependent steps overlaps the item work (the scalar form); without, the vector
 // form computes it once at the end. An abandoned block keeps what was carried.
-template <bool kSum>
+template <bool kSum, class Reads>
 int16_t Compress(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
-                 uint16_t tableSize) {
+                 uint16_t tableSize, Reads& reads) {
   if (n <= kStoredLimit) {
     return StoreBlock(input, n, output, 0, 0);
   }
@@ -417,9 +422,9 @@ int16_t Compress(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* ta
   for (;;) {
     do {
       if (__builtin_expect(c.pos <= fastEnd, 1)) {
-        FastItem(input, n, fastEnd, table, mask, c, p);
+        FastItem(input, n, fastEnd, table, mask, c, p, reads);
       } else {
-        TailItem(input, n, table, mask, c);
+        TailItem(input, n, table, mask, c, reads);
       }
       if constexpr (kSum) {
         if (__builtin_expect(summed + kSumStep <= n, 1)) {
@@ -446,12 +451,76 @@ int16_t Compress(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* ta
   return static_cast<int16_t>(c.out - output);
 }
 
+// The plain coder notes nothing.
+struct NoReads {
+  KEEPSAKE_INLINE void Note(uint32_t, uint32_t, uint32_t) {}
+};
+
+// Notes the first access of each slot, which is always a read (every read of a slot is
+// followed by the write of the same position into it).
+struct FirstReadNotes {
+  FirstReads& r;
+  KEEPSAKE_INLINE void Note(uint32_t slot, uint32_t pos, uint32_t value) {
+    uint64_t& word = r.seen[slot / 64];
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if (word & bit) return;
+    word |= bit;
+    r.reads[r.count++] = {value, 0, static_cast<uint16_t>(slot), static_cast<uint16_t>(pos)};
+  }
+};
+
+template <class Reads>
+int16_t CompressWith(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
+                     uint16_t tableSize, Reads& reads) {
+  return kVectorChecksum ? Compress<false>(input, n, output, table, tableSize, reads)
+                         : Compress<true>(input, n, output, table, tableSize, reads);
+}
+
+// True when the entry gives no candidate at pos: empty, out of reach, or its first three
+// bytes differ from those at pos (the coder then writes a literal, as without one).
+bool NoCandidate(const uint8_t* input, uint32_t pos, uint32_t entry) {
+  const uint32_t d = pos + kEntryBias - 3 - entry;
+  if (d >= kWindow) return true;
+  const uint8_t* from = input + pos - (d + 3);
+  return from[0] != input[pos] || from[1] != input[pos + 1] || from[2] != input[pos + 2];
+}
+
 }  // namespace
 
 int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
                       uint16_t tableSize) {
-  return kVectorChecksum ? Compress<false>(input, n, output, table, tableSize)
-                         : Compress<true>(input, n, output, table, tableSize);
+  NoReads none;
+  return CompressWith(input, n, output, table, tableSize, none);
+}
+
+int16_t CompressBlockNotingReads(const uint8_t* input, uint16_t n, uint8_t* output,
+                                 uint32_t* table, uint16_t tableSize, FirstReads* reads) {
+  reads->count = 0;
+  std::memset(reads->seen, 0, sizeof reads->seen);
+  FirstReadNotes notes{*reads};
+  int16_t length = CompressWith(input, n, output, table, tableSize, notes);
+  for (uint16_t i = 0; i < reads->count; ++i) {
+    reads->reads[i].after = table[reads->reads[i].slot];
+  }
+  return length;
+}
+
+bool FirstReadsHold(const FirstReads& reads, const uint8_t* input, const uint32_t* table) {
+  for (uint16_t i = 0; i < reads.count; ++i) {
+    const FirstReads::Read& read = reads.reads[i];
+    const uint32_t now = table[read.slot];
+    if (now != read.before &&
+        !(NoCandidate(input, read.pos, read.before) && NoCandidate(input, read.pos, now))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TakeWrites(const FirstReads& reads, uint32_t* table) {
+  for (uint16_t i = 0; i < reads.count; ++i) {
+    table[reads.reads[i].slot] = reads.reads[i].after;
+  }
 }
 
 namespace {

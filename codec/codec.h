@@ -49,6 +49,36 @@ inline constexpr uint16_t kChecksumSize = 4;
 int16_t CompressBlock(const uint8_t* input, uint16_t n, uint8_t* output, uint32_t* table,
                       uint16_t tableSize);
 
+// What compressing one block read of the table it was given, for checking the block against
+// another table later (a block compressed ahead of its turn, from a guessed table). The
+// coder touches a slot only by reading it and then writing the position of the read into
+// it, so only a slot's first read sees the table it was given, and the slots written are
+// the slots read. `before` is what that first read found, `after` what the block left.
+struct FirstReads {
+  struct Read {
+    uint32_t before;
+    uint32_t after;
+    uint16_t slot;
+    uint16_t pos;
+  };
+  uint16_t count;
+  uint64_t seen[4096 / 64];
+  Read reads[4096];
+};
+
+// CompressBlock, noting the first read of every slot in *reads. Same output, same table.
+// The hash gives slots below 4096 whatever tableSize is.
+int16_t CompressBlockNotingReads(const uint8_t* input, uint16_t n, uint8_t* output,
+                                 uint32_t* table, uint16_t tableSize, FirstReads* reads);
+
+// True when compressing the block at input from `table` would run exactly as the noted
+// run did (both tables as the coder leaves them: see CompressBlock's table above): each first read finds what it found, or both entries give no candidate at its
+// position (empty, out of reach, or three bytes that differ). Then the output is the noted
+// run's to the byte, and TakeWrites brings `table` to the state that CompressBlock would
+// leave in it.
+bool FirstReadsHold(const FirstReads& reads, const uint8_t* input, const uint32_t* table);
+void TakeWrites(const FirstReads& reads, uint32_t* table);
+
 // Expands a compressed payload of length bytes (length > 0) into destination. Returns the
 // number of bytes produced, or 0 for a damaged payload or length <= 0. Damaged: an item
 // cut off, a copy from before the block's start, more than 16384 bytes, and a control

@@ -50,6 +50,21 @@ uint16_t DosRead(int16_t handle, void* buffer, uint16_t n, uint16_t* done) {
   return 0;
 }
 
+uint16_t PeekFile(int16_t handle, uint32_t ahead, void* buffer, uint16_t n) {
+  uint16_t error = 0;
+  OpenFile* file = FindOpenFile(handle, &error);
+  if (!file || !file->canRead || file->image) return 0;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t part = pread(file->fd, bytes + got, n - got, static_cast<off_t>(file->position + ahead + got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) break;
+    got += static_cast<size_t>(part);
+  }
+  return static_cast<uint16_t>(got);
+}
+
 // How many of n bytes at position fit: below 4 GiB, and in the disk's free clusters. The
 // file's size and position are the handle's own, so neither a seek nor a stat is needed;
 // a fixed drive that is not filled holds writes to nothing, so it is not measured.

@@ -1,5 +1,6 @@
 // machine.cpp: installing a machine and setting up its drives and disks.
 #include <cctype>
+#include <thread>
 
 #include "platform/image_disk.h"
 #include "platform/host_paths.h"
@@ -145,6 +146,15 @@ void Machine::SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 
 void Machine::SetHandleLimit(uint16_t limit) { state_->handleLimit = limit; }
+
+unsigned CoreCount() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : cores;
+}
+
+void Machine::SetThreads(unsigned threads) { state_->threads = threads == 0 ? 1 : threads; }
+unsigned Machine::Threads() const { return state_->threads; }
+unsigned MachineThreads() { return Current().threads; }
 
 size_t Machine::LiveMemoryBlocks() const { return state_->memory.size(); }
 size_t Machine::OpenFiles() const { return state_->files.size(); }

@@ -34,7 +34,8 @@
 //   Current directories other than the root are for folder disks only.
 // - File handles opened on a disk that is later ejected (or replaced) answer
 //   kErrNotReady to every service; reinserting the same Disk makes them work again.
-// - Not thread-safe: the machine runs on one thread, as the host does. Everything here may
+// - Not thread-safe: the machine runs on one thread, as the host does; Threads() only tells
+//   how many threads a run may use for pure work over bytes beside it. Everything here may
 //   be called at any time, also from inside a message box handler or an event handler.
 #pragma once
 
@@ -262,6 +263,11 @@ class Machine {
   // devices as in DOS, so 15 files can be open). Takes effect for later opens.
   void SetHandleLimit(uint16_t limit);
 
+  // Threads a run may spread its work over bytes on (compressing and decoding blocks):
+  // one per core unless set; 0 counts as 1, and 1 keeps all of it on the caller's thread.
+  void SetThreads(unsigned threads);
+  unsigned Threads() const;
+
   // For the platform's own files.
   MachineState& State() { return *state_; }
 
@@ -271,6 +277,8 @@ class Machine {
 
 void Install(Machine& machine);
 void Uninstall();
+// The installed machine's Threads(), or one per core for the built-in one.
+unsigned MachineThreads();
 // The installed machine, or nullptr while the built-in one serves.
 Machine* Installed();
 

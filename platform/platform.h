@@ -79,6 +79,11 @@ uint16_t DosClose(int16_t handle);
 // Moves the position to offset bytes from the start of the file.
 uint16_t DosSeek(int16_t handle, uint32_t offset);
 uint16_t DosTell(int16_t handle, uint32_t* position);
+// Not a DOS service, for reading ahead: copies up to n bytes from `ahead` bytes past the
+// handle's position and gives their count, without moving the position; neither counted
+// nor ever failed (a bad handle, a file on an image disk or an error gives 0). What it
+// gives may differ from what a later DosRead there reads, should the file change between.
+uint16_t PeekFile(int16_t handle, uint32_t ahead, void* buffer, uint16_t n);
 // Sets the file's DOS packed date and time of last write (kept when it is closed).
 uint16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time);
 

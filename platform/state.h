@@ -189,12 +189,17 @@ struct ServiceFaults {
   std::map<uint64_t, std::function<void()>> hooks;
 };
 
+// The cores of the host, at least 1.
+unsigned CoreCount();
+
 struct MachineState {
   std::array<Drive, 26> drives;
   char currentDrive = 0;
 
   uint16_t handleLimit = 20;
   std::map<int16_t, OpenFile> files;
+
+  unsigned threads = CoreCount();
 
   uint32_t nextSearch = 1;
   std::map<uint32_t, Search> searches;
