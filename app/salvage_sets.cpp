@@ -12,7 +12,7 @@
 #include "format/catalogue.h"
 #include "format/volume_name.h"
 #include "format/volume_scan.h"
-#include "platform/fat.h"
+#include "platform/media/fat.h"
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,8 @@
 // machine.cpp: installing a machine and setting up its drives and disks.
 #include <cctype>
 
-#include "platform/image_disk.h"
-#include "platform/host_paths.h"
+#include "platform/media/image_disk.h"
+#include "platform/media/host_paths.h"
 #include "platform/state.h"
 
 namespace platform {

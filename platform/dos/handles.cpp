@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
-#include "platform/image_disk.h"
-#include "platform/host_paths.h"
-#include "platform/space.h"
+#include "platform/dos/files.h"
+#include "platform/media/image_disk.h"
+#include "platform/media/host_paths.h"
+#include "platform/media/space.h"
 
 namespace platform {
 

@@ -1,14 +1,14 @@
 // files.cpp: files by name: open, create, delete, existence; exclusive sharing.
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/image_disk.h"
-#include "platform/host_paths.h"
-#include "platform/space.h"
+#include "platform/media/image_disk.h"
+#include "platform/media/host_paths.h"
+#include "platform/media/space.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // host_paths.cpp: DOS path resolution against a drive's folder, current drive and directory.
-#include "platform/host_paths.h"
+#include "platform/media/host_paths.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,11 +1,11 @@
 // image_disk.cpp: files, searches and free space on an image disk.
-#include "platform/image_disk.h"
+#include "platform/media/image_disk.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "platform/files.h"
-#include "platform/host_paths.h"
+#include "platform/dos/files.h"
+#include "platform/media/host_paths.h"
 
 namespace platform {
 

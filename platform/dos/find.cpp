@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/image_disk.h"
-#include "platform/host_paths.h"
+#include "platform/media/image_disk.h"
+#include "platform/media/host_paths.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/fat.h"
-#include "platform/space.h"
+#include "platform/media/fat.h"
+#include "platform/media/space.h"
 #include "platform/state.h"
 
 namespace platform {

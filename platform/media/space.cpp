@@ -1,6 +1,6 @@
 // space.cpp: used clusters of a simulated disk, as a running count; host free space in DOS
 // figures.
-#include "platform/space.h"
+#include "platform/media/space.h"
 
 #include <errno.h>
 #include <sys/inotify.h>
@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/image_disk.h"
-#include "platform/host_paths.h"
+#include "platform/media/image_disk.h"
+#include "platform/media/host_paths.h"
 
 namespace platform {
 
