@@ -12,7 +12,7 @@
 #include "format/catalogue.h"
 #include "format/volume_name.h"
 #include "format/volume_scan.h"
-#include "platform/media/fat.h"
+#include "platform/fat.h"
 
 namespace fs = std::filesystem;
 
