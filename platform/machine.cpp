@@ -2,8 +2,6 @@
 #include <cctype>
 #include <thread>
 
-#include "platform/image_disk.h"
-#include "platform/host_paths.h"
 #include "platform/state.h"
 
 namespace platform {
@@ -45,10 +43,10 @@ static char Letter(char letter) {
 void Machine::MapFixed(char letter, const std::string& folder) {
   Drive* drive = DriveOf(*state_, letter);
   if (!drive) return;
-  auto medium = std::make_shared<Medium>();
-  medium->disk.folder = folder;
-  medium->disk.hostMedium = true;
-  *drive = Drive{Drive::kFixed, medium, "\\"};
+  Disk disk;
+  disk.folder = folder;
+  disk.hostMedium = true;
+  *drive = Drive{Drive::kFixed, NewFolderMedium(disk, false), "\\"};
   if (!state_->currentDrive) state_->currentDrive = Letter(letter);
 }
 
@@ -73,11 +71,7 @@ void Machine::Unmap(char letter) {
 bool Machine::Insert(char letter, const Disk& disk) {
   Drive* drive = DriveOf(*state_, letter);
   if (!drive || drive->kind != Drive::kRemovable) return false;
-  auto medium = std::make_shared<Medium>();
-  medium->disk = disk;
-  medium->removable = true;
-  if (!disk.image.empty()) MountImage(*medium);
-  drive->medium = medium;
+  drive->medium = NewMedium(disk, true);
   drive->currentDirectory = "\\";
   return true;
 }
@@ -126,9 +120,11 @@ bool Machine::SetCurrentDirectory(char letter, const std::string& dosPath) {
   // Check it against this machine, also when another one is installed.
   Machine* previous = installed;
   installed = this;
-  ResolvedPath resolved = ResolvePath((std::string(1, Letter(letter)) + ":" + path).c_str(), false);
+  std::string full = std::string(1, Letter(letter)) + ":" + path;
+  std::shared_ptr<Medium> medium;
+  bool folder = MediumOf(Letter(letter), &medium) == 0 && medium->methods->isFolder(full.c_str());
   installed = previous;
-  if (resolved.error || !resolved.exists || !S_ISDIR(resolved.status.st_mode)) return false;
+  if (!folder) return false;
   std::string normal;
   for (char c : path) normal += c == '/' ? '\\' : c;
   while (normal.size() > 1 && normal.back() == '\\') normal.pop_back();

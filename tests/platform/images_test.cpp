@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/fat.h"
-#include "platform/image_disk.h"
+#include "platform/media/fat.h"
+#include "platform/media/image_disk.h"
 
 namespace platform_test {
 namespace {

@@ -1,7 +1,7 @@
 // fat_boot.cpp: the boot sector: its BPB read and checked, and written by a format.
 #include <cstring>
 
-#include "platform/fat.h"
+#include "platform/media/fat.h"
 
 namespace platform::fat {
 

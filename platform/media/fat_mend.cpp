@@ -2,7 +2,7 @@
 // as long as no file loses a byte by it.
 #include <algorithm>
 
-#include "platform/fat.h"
+#include "platform/media/fat.h"
 
 namespace platform::fat {
 

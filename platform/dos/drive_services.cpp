@@ -1,8 +1,8 @@
 // drive_services.cpp: drive types, the current drive, free space in DOS's 16-bit figures.
 #include <algorithm>
 
-#include "platform/host_paths.h"
-#include "platform/space.h"
+#include "platform/media/space.h"
+#include "platform/state.h"
 
 namespace platform {
 

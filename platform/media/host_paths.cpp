@@ -1,5 +1,5 @@
 // host_paths.cpp: DOS path resolution against a drive's folder, current drive and directory.
-#include "platform/host_paths.h"
+#include "platform/media/host_paths.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "platform/state.h"
 
 namespace platform {
 
@@ -60,11 +62,6 @@ FolderStamp StampOf(const struct stat& status) {
   return stamp;
 }
 
-Medium::~Medium() {
-  if (rootFd >= 0) close(rootFd);
-  if (space.notify >= 0) close(space.notify);
-}
-
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -100,24 +97,6 @@ std::vector<std::string> ListDirectoryAt(int directory) {
   return ListOpenDirectory(dir);
 }
 
-uint16_t MediumOf(char letter, std::shared_ptr<Medium>* medium) {
-  letter = Upper(letter);
-  if (letter < 'A' || letter > 'Z') return kErrPathNotFound;
-  const Drive& drive = Current().drives[letter - 'A'];
-  if (drive.kind == Drive::kNone) return kErrPathNotFound;
-  if (!drive.medium) return kErrNotReady;
-  *medium = drive.medium;
-  return 0;
-}
-
-bool StillThere(char letter, const std::shared_ptr<Medium>& medium) {
-  std::shared_ptr<Medium> now;
-  if (MediumOf(letter, &now) != 0) return false;
-  return now == medium ||
-         (now->disk.folder == medium->disk.folder && now->disk.image == medium->disk.image &&
-          now->disk.only == medium->disk.only);
-}
-
 static std::string RealPath(const std::string& path) {
   char buffer[PATH_MAX];
   return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
@@ -130,7 +109,7 @@ static bool Inside(const std::string& root, const std::string& real) {
   return real.compare(0, prefix.size(), prefix) == 0;
 }
 
-int MediumRootFd(Medium& medium) {
+int MediumRootFd(FolderMedium& medium) {
   // One statx of the disk's path tells whether the folder kept open is still the one there:
   // the same device, inode and time of birth (an inode number can be given out again).
   struct statx now;
@@ -166,22 +145,22 @@ int MediumRootFd(Medium& medium) {
   return fd;
 }
 
-std::string MediumRoot(Medium& medium) {
+std::string MediumRoot(FolderMedium& medium) {
   return MediumRootFd(medium) >= 0 ? medium.rootReal : std::string();
 }
 
-bool Visible(const Medium& medium, const std::string& directory, const std::string& name) {
+bool Visible(const FolderMedium& medium, const std::string& directory, const std::string& name) {
   const std::string& only = medium.disk.only;
   return only.empty() || SameNameIgnoringCase(name, only) || directory != medium.rootReal;
 }
 
-bool InsideMedium(Medium& medium, const std::string& hostPath) {
+bool InsideMedium(FolderMedium& medium, const std::string& hostPath) {
   return Inside(MediumRoot(medium), RealPath(hostPath));
 }
 
 // The index of the open folder dir, up to date: built again from a listing when the folder
 // is not the one indexed any more.
-static FolderIndex& IndexOf(Medium& medium, int dir, const struct stat& status, uint64_t resolution) {
+static FolderIndex& IndexOf(FolderMedium& medium, int dir, const struct stat& status, uint64_t resolution) {
   FolderStamp stamp = StampOf(status);
   FolderIndex& index = medium.indexes[stamp.key];
   if (index.validIn == 0 || !(index.stamp == stamp)) {
@@ -202,7 +181,7 @@ static FolderIndex& IndexOf(Medium& medium, int dir, const struct stat& status, 
 
 // The entry of the open folder dir named like name, with its lstat: the exact spelling
 // first, then the one in capitals, else of its other spellings the first in sorted order.
-static std::string MatchName(Medium& medium, int dir, const std::string& name, uint64_t resolution,
+static std::string MatchName(FolderMedium& medium, int dir, const std::string& name, uint64_t resolution,
                              struct stat* status) {
   if (fstatat(dir, name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0) return name;
   std::string upper = Folded(name), lower = name;
@@ -292,7 +271,7 @@ static int OpenBeneath(int dir, const std::string& path) {
 
 // One step of the walk: the subdirectory found of the open folder dir, opened. A link is
 // followed only to a directory inside the root. On success *directory is its host path.
-static uint16_t Descend(Medium& medium, int dir, const std::string& found, std::string* directory,
+static uint16_t Descend(FolderMedium& medium, int dir, const std::string& found, std::string* directory,
                         Descriptor* next) {
   int fd = openat(dir, found.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
@@ -328,9 +307,15 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
     text.erase(0, 2);
   }
   result.letter = letter;
-  result.error = MediumOf(letter, &result.medium);
+  std::shared_ptr<Medium> drive;
+  result.error = MediumOf(letter, &drive);
   if (result.error) return result;
-  Medium& medium = *result.medium;
+  if (drive->methods != &kFolderMethods) {
+    result.error = kErrNotReady;
+    return result;
+  }
+  result.medium = std::static_pointer_cast<FolderMedium>(std::move(drive));
+  FolderMedium& medium = *result.medium;
 
   int rootFd = MediumRootFd(medium);
   if (rootFd < 0) {

@@ -1,6 +1,6 @@
 // space.cpp: used clusters of a simulated disk, as a running count; host free space in DOS
 // figures.
-#include "platform/space.h"
+#include "platform/media/space.h"
 
 #include <errno.h>
 #include <sys/inotify.h>
@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/image_disk.h"
-#include "platform/host_paths.h"
+#include "platform/media/host_paths.h"
+#include "platform/state.h"
 
 namespace platform {
 
@@ -23,7 +23,7 @@ static uint64_t Clusters(uint64_t bytes, uint32_t clusterBytes) {
   return (bytes + clusterBytes - 1) / clusterBytes;
 }
 
-static uint32_t ClusterBytesOf(const Medium& medium) {
+static uint32_t ClusterBytesOf(const FolderMedium& medium) {
   return medium.disk.geometry.ClusterBytes();
 }
 
@@ -73,7 +73,7 @@ static uint64_t UsedClusters(SpaceCount& count, const std::string& directory, bo
   return used;
 }
 
-static void Recount(Medium& medium) {
+static void Recount(FolderMedium& medium) {
   SpaceCount& count = medium.space;
   Drop(count);
   count.notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -91,10 +91,14 @@ static void Recount(Medium& medium) {
   }
 }
 
-// True when an open file of this medium, held for writing, is the entry named in folder.
-static bool OwnWrite(const Medium& medium, const FolderKey& folder, const char* name) {
+// True when an open file of this medium, held for writing, or the file closing, is the
+// entry named in folder.
+static bool OwnWrite(const FolderMedium& medium, const FolderKey& folder, const char* name,
+                     const FolderFile* closing) {
+  if (closing && closing->folder == folder && closing->entry == name) return true;
   for (const auto& [handle, file] : Current().files)
-    if (file.canWrite && file.medium.get() == &medium && file.folder == folder && file.entry == name)
+    if (file.canWrite && file.medium.get() == &medium && FolderFileOf(file).folder == folder &&
+        FolderFileOf(file).entry == name)
       return true;
   return false;
 }
@@ -102,7 +106,7 @@ static bool OwnWrite(const Medium& medium, const FolderKey& folder, const char* 
 // Reads what the watches queued; with own, every event is the platform's own. Else only
 // the modifications of files that this medium's handles write are: anything else makes
 // the count invalid.
-static void TakeEvents(Medium& medium, bool own) {
+static void TakeEvents(FolderMedium& medium, bool own, const FolderFile* closing) {
   SpaceCount& count = medium.space;
   if (count.notify < 0) return;
   alignas(inotify_event) char buffer[4096];
@@ -117,7 +121,7 @@ static void TakeEvents(Medium& medium, bool own) {
       bool ours = false;
       if ((event->mask & IN_MODIFY) && !(event->mask & IN_ISDIR) && event->len > 0) {
         auto watch = count.watches.find(event->wd);
-        ours = watch != count.watches.end() && OwnWrite(medium, watch->second, event->name);
+        ours = watch != count.watches.end() && OwnWrite(medium, watch->second, event->name, closing);
       }
       if (!ours) count.valid = false;
     }
@@ -128,17 +132,17 @@ static void TakeEvents(Medium& medium, bool own) {
   }
 }
 
-void SpaceSync(Medium& medium) {
-  if (medium.space.valid) TakeEvents(medium, false);
+void SpaceSync(FolderMedium& medium, const FolderFile* closing) {
+  if (medium.space.valid) TakeEvents(medium, false, closing);
 }
 
-void SpaceOwnChangesDone(Medium& medium) {
-  if (medium.space.valid) TakeEvents(medium, true);
+void SpaceOwnChangesDone(FolderMedium& medium) {
+  if (medium.space.valid) TakeEvents(medium, true, nullptr);
 }
 
-void SpaceForget(Medium& medium) { Drop(medium.space); }
+void SpaceForget(FolderMedium& medium) { Drop(medium.space); }
 
-static void ChangeEntries(Medium& medium, const struct stat& folder, int change) {
+static void ChangeEntries(FolderMedium& medium, const struct stat& folder, int change) {
   SpaceCount& count = medium.space;
   auto found = count.folders.find(FolderKey{folder.st_dev, folder.st_ino});
   if (found == count.folders.end()) {
@@ -153,18 +157,18 @@ static void ChangeEntries(Medium& medium, const struct stat& folder, int change)
   count.used = count.used - before + FolderClusters(entry.entries, clusterBytes);
 }
 
-void SpaceCreated(Medium& medium, const struct stat& folder) {
+void SpaceCreated(FolderMedium& medium, const struct stat& folder) {
   if (medium.space.valid) ChangeEntries(medium, folder, +1);
 }
 
-void SpaceResized(Medium& medium, uint64_t oldSize, uint64_t newSize) {
+void SpaceResized(FolderMedium& medium, uint64_t oldSize, uint64_t newSize) {
   SpaceCount& count = medium.space;
   if (!count.valid || oldSize == newSize) return;
   uint32_t clusterBytes = ClusterBytesOf(medium);
   count.used = count.used - Clusters(oldSize, clusterBytes) + Clusters(newSize, clusterBytes);
 }
 
-void SpaceDeleted(Medium& medium, const struct stat& folder, uint64_t size) {
+void SpaceDeleted(FolderMedium& medium, const struct stat& folder, uint64_t size) {
   if (!medium.space.valid) return;
   SpaceResized(medium, size, 0);
   ChangeEntries(medium, folder, -1);
@@ -175,14 +179,14 @@ void SpaceDeleted(Medium& medium, const struct stat& folder, uint64_t size) {
 // at the last measure, a new measure within 50 ms could only give the same figures, unless
 // a GiB went in those 50 ms; so the measure is kept that long, and a run that asks for the
 // free space at every block (a restore does) makes no statvfs call per block.
-static bool HostSpace(Medium& medium, uint64_t* total, uint64_t* available) {
+static bool HostSpace(FolderMedium& medium, uint64_t* total, uint64_t* available) {
   constexpr uint64_t kReportable = 65535ull * 32768;
   constexpr uint64_t kSpare = 1ull << 30;
   constexpr int64_t kKept = 50'000'000;
   const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count();
-  Medium::HostFigures& kept = medium.host;
+  FolderMedium::HostFigures& kept = medium.host;
   if (kept.measuredAt != 0 && now - kept.measuredAt < kKept &&
       kept.available >= kReportable + kSpare && kept.total >= kReportable + kSpare) {
     *total = kept.total;
@@ -202,14 +206,13 @@ static bool HostSpace(Medium& medium, uint64_t* total, uint64_t* available) {
   return true;
 }
 
-bool SpaceIsCounted(const Medium& medium) {
-  // An image disk counts in its own file allocation table (MeasureImage).
-  return medium.disk.image.empty() && (!medium.disk.hostMedium || medium.filled);
+bool SpaceIsCounted(const FolderMedium& medium) {
+  return !medium.disk.hostMedium || medium.filled;
 }
 
-bool MeasureSpace(Medium& medium, Space* space) {
+bool MeasureFolderSpace(Medium& any, Space* space) {
+  FolderMedium& medium = FolderOf(any);
   const Disk& disk = medium.disk;
-  if (!disk.image.empty()) return MeasureImage(medium, space);
   if (disk.hostMedium) {
     uint64_t total = 0;
     uint64_t available = 0;

@@ -1,15 +1,15 @@
-// find.cpp: directory search by DOS wildcard pattern and attribute mask.
+// folder_find.cpp: a search of a folder disk by DOS wildcard pattern and attribute mask.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "platform/image_disk.h"
-#include "platform/host_paths.h"
+#include "platform/media/folder_disk.h"
+#include "platform/media/host_paths.h"
+#include "platform/state.h"
 
 namespace platform {
 
-static constexpr size_t kMaxSearches = 64;
 static constexpr uint8_t kSelectingBits = kAttrHidden | kAttrSystem | kAttrDirectory;
 
 static char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -45,7 +45,7 @@ static bool MatchPattern(const std::string& pattern, const std::string& name) {
 
 // The entry for a host file or directory of the open folder dir (host path directory);
 // false for other kinds and for links leading out.
-static bool Describe(Medium& medium, int dir, const std::string& directory, const std::string& name,
+static bool Describe(FolderMedium& medium, int dir, const std::string& directory, const std::string& name,
                      FoundEntry* entry) {
   struct stat status;
   if (fstatat(dir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -67,49 +67,12 @@ static bool Selected(const FoundEntry& entry, uint8_t mask) {
   return (entry.attributes & kSelectingBits & ~mask) == 0;
 }
 
-static uint16_t Deliver(Search& search, FindData* find) {
-  if (!StillThere(search.letter, search.medium)) return kErrNotReady;
-  if (search.next >= search.entries.size()) return kErrNoMoreFiles;
-  const FoundEntry& entry = search.entries[search.next++];
-  // A size DOS cannot hold is refused rather than cut; the search goes on after it.
-  if (entry.size > 0xFFFFFFFFull) return kErrAccessDenied;
-  find->attributes = entry.attributes;
-  find->date = entry.date;
-  find->time = entry.time;
-  find->size = static_cast<uint32_t>(entry.size);
-  size_t length = std::min(entry.name.size(), sizeof find->name - 1);
-  entry.name.copy(find->name, length);
-  find->name[length] = '\0';
-  return 0;
-}
-
-static void Finish(uint32_t id) { Current().searches.erase(id); }
-
-// Keeps the search and gives its first find.
-static uint16_t Begin(Search search, FindData* find) {
-  MachineState& state = Current();
-  while (state.searches.size() >= kMaxSearches) state.searches.erase(state.searches.begin());
-  uint32_t id = state.nextSearch++;
-  if (state.nextSearch == 0) state.nextSearch = 1;
-  Search& kept = state.searches[id] = std::move(search);
-  find->search = id;
-  uint16_t result = Deliver(kept, find);
-  if (result == kErrNoMoreFiles || result == kErrNotReady) Finish(id);
-  return result;
-}
-
-uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
-  if (auto error = Enter(Service::FindFirst)) return *error;
-  if (OnImage(pattern)) {
-    Search search;
-    if (uint16_t error = ImageFind(pattern, mask, &search)) return error;
-    return Begin(std::move(search), find);
-  }
+uint16_t FolderFind(const char* pattern, uint8_t mask, Search* found) {
   ResolvedPath resolved = ResolvePath(pattern, true);
   if (resolved.error) return resolved.error;
   std::string wanted = resolved.name.empty() ? "*.*" : resolved.name;
 
-  Search search;
+  Search& search = *found;
   search.letter = resolved.letter;
   search.medium = resolved.medium;
   bool inRoot = resolved.directory == resolved.medium->rootReal;
@@ -128,7 +91,7 @@ uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
     // A name without wildcards is looked up as spelled; the folder is listed only when that
     // spelling is missing or not selected, to find the name in another case.
     FoundEntry exact;
-    Medium& medium = *resolved.medium;
+    FolderMedium& medium = *resolved.medium;
     int dir = resolved.folder;
     if (!HasWildcard(wanted) && Visible(medium, resolved.directory, wanted) &&
         Describe(medium, dir, resolved.directory, wanted, &exact) && Selected(exact, mask)) {
@@ -143,16 +106,7 @@ uint16_t DosFindFirst(const char* pattern, uint8_t mask, FindData* find) {
     }
   }
 
-  return Begin(std::move(search), find);
-}
-
-uint16_t DosFindNext(FindData* find) {
-  if (auto error = Enter(Service::FindNext)) return *error;
-  auto found = Current().searches.find(find->search);
-  if (found == Current().searches.end()) return kErrNoMoreFiles;
-  uint16_t result = Deliver(found->second, find);
-  if (result == kErrNoMoreFiles) Finish(find->search);
-  return result;
+  return 0;
 }
 
 }  // namespace platform

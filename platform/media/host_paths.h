@@ -1,10 +1,10 @@
 // host_paths.h: DOS paths to host paths, inside the folder of their drive.
 //
-// A drive's root folder is resolved once and kept open (Medium::rootFd); a path is walked
+// A drive's root folder is resolved once and kept open (FolderMedium::rootFd); a path is walked
 // from it one component at a time with openat and O_NOFOLLOW, so that no component is ever
 // followed as a link without the check that it leads inside the root. Names are matched
 // case-insensitively: the exact spelling and the one in capitals are looked up directly,
-// any other spelling through the folder's case-folded index (Medium::indexes), which the
+// any other spelling through the folder's case-folded index (FolderMedium::indexes), which the
 // platform's own creates and deletes keep up to date and which is built again from a
 // listing when the folder changed under it.
 #pragma once
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/state.h"
+#include "platform/media/folder_disk.h"
 
 namespace platform {
 
@@ -38,7 +38,7 @@ class Descriptor {
 struct ResolvedPath {
   uint16_t error = 0;  // 0, or the DOS error of a path that cannot be used
   char letter = 0;
-  std::shared_ptr<Medium> medium;
+  std::shared_ptr<FolderMedium> medium;
   std::string directory;  // host directory that holds the last component
   std::string name;       // the last component as given ("" for a directory path)
   std::string host;       // host path of the entry (matched name, or name as given)
@@ -59,9 +59,10 @@ struct ResolvedPath {
   const char* AtName() const { return viaLink ? host.c_str() : entry.c_str(); }
 };
 
-// Resolves a DOS path. With pattern, the last component is left unmatched (a search
+// Resolves a DOS path on a folder disk. With pattern, the last component is left unmatched (a search
 // pattern) and host is the directory. Errors: kErrPathNotFound (no such drive or directory,
-// ".." above the root), kErrNotReady (no disk), kErrAccessDenied (a link leading out).
+// ".." above the root), kErrNotReady (no disk, or one of another kind), kErrAccessDenied (a
+// link leading out).
 ResolvedPath ResolvePath(const char* path, bool pattern);
 
 // The platform made a new entry, or removed one, in the resolved directory (folder is the
@@ -70,22 +71,17 @@ ResolvedPath ResolvePath(const char* path, bool pattern);
 void NoteCreated(const ResolvedPath& path, const struct stat& folder);
 void NoteDeleted(const ResolvedPath& path, const struct stat& folder);
 
-// The drive's medium for letter, with the DOS error when it has none.
-uint16_t MediumOf(char letter, std::shared_ptr<Medium>* medium);
-// True while the drive of letter still holds medium (the same disk folder).
-bool StillThere(char letter, const std::shared_ptr<Medium>& medium);
-
 // The medium's root folder, open: its descriptor, or -1 when the folder is gone. It is
 // opened again when the folder at the disk's path is no longer the one kept open.
-int MediumRootFd(Medium& medium);
+int MediumRootFd(FolderMedium& medium);
 // The real host path of the medium's root folder ("" when it is gone).
-std::string MediumRoot(Medium& medium);
+std::string MediumRoot(FolderMedium& medium);
 // True when hostPath, links followed, lies inside the medium's root folder.
-bool InsideMedium(Medium& medium, const std::string& hostPath);
+bool InsideMedium(FolderMedium& medium, const std::string& hostPath);
 
 // False for an entry that the medium does not hold: beside its one entry (Disk::only), a
 // disk holds nothing else in its root.
-bool Visible(const Medium& medium, const std::string& directory, const std::string& name);
+bool Visible(const FolderMedium& medium, const std::string& directory, const std::string& name);
 
 // Names in a host directory, sorted, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& directory);

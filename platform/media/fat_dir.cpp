@@ -1,7 +1,7 @@
 // fat_dir.cpp: folders: short names, entries read, added, rewritten and removed.
 #include <cstring>
 
-#include "platform/fat.h"
+#include "platform/media/fat.h"
 #include "platform/platform.h"
 
 namespace platform::fat {

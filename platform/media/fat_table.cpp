@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/fat.h"
+#include "platform/media/fat.h"
 
 namespace platform::fat {
 

@@ -1,11 +1,12 @@
-// image_disk.cpp: files, searches and free space on an image disk.
-#include "platform/image_disk.h"
+// image_disk.cpp: files, searches and free space on an image disk; the image kind's table.
+#include "platform/media/image_disk.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "platform/files.h"
-#include "platform/host_paths.h"
+#include "platform/dos/files.h"
+#include "platform/media/space.h"
+#include "platform/state.h"
 
 namespace platform {
 
@@ -13,29 +14,29 @@ namespace {
 
 constexpr uint8_t kSelectingBits = kAttrHidden | kAttrSystem | kAttrDirectory;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // A DOS path on an image disk: its drive, the folders to walk and the last name.
 struct ImagePath {
   uint16_t error = 0;
   char letter = 0;
-  std::shared_ptr<Medium> medium;
+  std::shared_ptr<ImageMedium> medium;
   fat::Volume* volume = nullptr;
   std::vector<std::string> folders;
   std::string name;
 };
 
-char DriveLetter(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':' ? Upper(path[0]) : Current().currentDrive;
-}
-
+// Resolves a path on a drive that holds an image disk.
 ImagePath Resolve(const char* text) {
   ImagePath path;
   std::string rest = text ? text : "";
-  path.letter = DriveLetter(rest);
+  std::shared_ptr<Medium> medium;
+  path.error = MediumOfPath(text, &medium, &path.letter);
   if (rest.size() >= 2 && rest[1] == ':') rest.erase(0, 2);
-  path.error = MediumOf(path.letter, &path.medium);
   if (path.error) return path;
+  if (medium->methods != &kImageMethods) {
+    path.error = kErrNotReady;
+    return path;
+  }
+  path.medium = std::static_pointer_cast<ImageMedium>(std::move(medium));
   path.volume = path.medium->volume.get();
   if (!path.volume) {
     path.error = path.medium->imageError;
@@ -103,19 +104,14 @@ Target FindTarget(const ImagePath& path) {
   return target;
 }
 
-bool OpenHere(const Medium& medium, const fat::Entry& entry) {
-  for (const auto& [handle, file] : Current().files)
-    if (file.image && file.medium->disk.image == medium.disk.image &&
-        file.image->file.entry.folder == entry.folder && file.image->file.entry.index == entry.index)
-      return true;
-  return false;
+FileIdentity IdentityOf(const Medium& medium, const fat::Entry& entry) {
+  return FileIdentity{medium.disk.image, entry.folder, entry.index};
 }
 
 // Whether an existing entry may be opened as asked or removed.
-uint16_t CheckExisting(const ImagePath& path, const fat::Entry& entry, bool changing) {
+uint16_t CheckExisting(const fat::Entry& entry, bool changing) {
   if (entry.IsFolder() || entry.IsLabel()) return kErrAccessDenied;
   if (changing && (entry.attributes & kAttrReadOnly)) return kErrAccessDenied;
-  if (OpenHere(*path.medium, entry)) return kErrSharingViolation;
   return 0;
 }
 
@@ -151,24 +147,39 @@ void StampWritten(fat::Entry* entry, uint16_t date, uint16_t time) {
   entry->accessed = Now().date;
 }
 
+// An open file of an image disk.
+struct ImageFile : MediumFile {
+  fat::File file;
+  // Opened for reading with a broken chain: its clusters before the break are read, and a
+  // read that reaches the break gives this error, as DOS meets it only when reading there.
+  uint16_t broken = 0;
+};
+
+ImageFile& ImageFileOf(const OpenFile& file) { return static_cast<ImageFile&>(*file.own); }
+
+// An entry named on an image disk, and the path that named it.
+struct ImageEntry : NamedEntry {
+  ImagePath path;
+  Target target;
+};
+
 // The mounted volume of a handle's drive: the disk in it now, which may be the same image
 // inserted again.
 fat::Volume* VolumeOf(const OpenFile& file, std::shared_ptr<Medium>* medium) {
-  if (MediumOf(file.letter, medium) != 0) return nullptr;
-  return (*medium)->volume.get();
+  if (MediumOf(file.letter, medium) != 0 || (*medium)->methods != &kImageMethods) return nullptr;
+  return static_cast<ImageMedium&>(**medium).volume.get();
 }
 
 // The break's error when a read of n bytes at the file's position reaches past the
 // clusters before its chain's break; 0 otherwise.
-uint16_t ReadsBeyondBreak(const fat::Volume& volume, const ImageFile& image, uint16_t n) {
+uint16_t ReadsBeyondBreak(const fat::Volume& volume, const OpenFile& file, uint16_t n) {
+  const ImageFile& image = ImageFileOf(file);
   if (image.broken == 0) return 0;
-  uint64_t end = std::min<uint64_t>(uint64_t{image.position} + n, image.file.entry.size);
+  uint64_t end = std::min<uint64_t>(uint64_t{static_cast<uint32_t>(file.position)} + n, image.file.entry.size);
   return end > image.file.chain.size() * uint64_t{volume.layout.ClusterBytes()} ? image.broken : 0;
 }
 
-}  // namespace
-
-void MountImage(Medium& medium) {
+void Mount(ImageMedium& medium) {
   std::unique_ptr<fat::Volume> volume;
   medium.imageError = fat::Mount(medium.disk.image, &volume);
   if (medium.imageError) return;
@@ -184,27 +195,32 @@ void MountImage(Medium& medium) {
   medium.volume = std::move(volume);
 }
 
-bool OnImage(const char* path) {
-  std::shared_ptr<Medium> medium;
-  return MediumOf(DriveLetter(path ? path : ""), &medium) == 0 && !medium->disk.image.empty();
+uint16_t Name(const char* text, Access access, std::unique_ptr<NamedEntry>* named) {
+  auto entry = std::make_unique<ImageEntry>();
+  entry->path = Resolve(text);
+  if (entry->path.error) return entry->path.error;
+  entry->target = FindTarget(entry->path);
+  if (entry->target.error) return entry->target.error;
+  entry->exists = entry->target.exists;
+  if (entry->exists) {
+    if (uint16_t error = CheckExisting(entry->target.entry, access != Access::kRead)) return error;
+    entry->identity = IdentityOf(*entry->path.medium, entry->target.entry);
+  }
+  *named = std::move(entry);
+  return 0;
 }
 
-uint16_t ImageOpen(const char* text, bool create, bool write, int16_t* handle) {
-  ImagePath path = Resolve(text);
-  if (path.error) return path.error;
-  Target target = FindTarget(path);
-  if (target.error) return target.error;
-  if (!target.exists && !create) return kErrFileNotFound;
-  if (target.exists)
-    if (uint16_t error = CheckExisting(path, target.entry, create || write)) return error;
-  int16_t slot = FreeHandle();
-  if (slot < 0) return kErrTooManyOpenFiles;
+uint16_t Open(NamedEntry& named, Access access, OpenFile* file) {
+  const ImageEntry& found = static_cast<ImageEntry&>(named);
+  const ImagePath& path = found.path;
+  const Target& target = found.target;
+  bool create = access == Access::kCreate;
   fat::Volume& volume = *path.volume;
-  if (create || write)
+  if (access != Access::kRead)
     if (uint16_t error = CheckChangeable(volume)) return error;
 
-  auto image = std::make_shared<ImageFile>();
-  if (target.exists && !create && !write)
+  auto image = std::make_unique<ImageFile>();
+  if (target.exists && access == Access::kRead)
     fat::LoadFileAsFar(volume, target.entry, &image->file, &image->broken);
   else if (target.exists)
     if (uint16_t error = fat::LoadFile(volume, target.entry, &image->file)) return error;
@@ -222,97 +238,80 @@ uint16_t ImageOpen(const char* text, bool create, bool write, int16_t* handle) {
     uint16_t error = target.exists ? fat::TruncateFile(volume, image->file) : fat::AddEntry(volume, &entry);
     if (error) return error;
   }
-  OpenFile file;
-  file.letter = path.letter;
-  file.medium = path.medium;
-  file.canRead = create || !write;
-  file.canWrite = create || write;
-  file.written = create;
-  file.image = std::move(image);
-  Current().files[slot] = std::move(file);
-  *handle = slot;
+  file->identity = IdentityOf(*path.medium, image->file.entry);
+  file->own = std::move(image);
   return 0;
 }
 
-uint16_t ImageDelete(const char* text) {
-  ImagePath path = Resolve(text);
-  if (path.error) return path.error;
-  Target target = FindTarget(path);
-  if (target.error) return target.error;
-  if (!target.exists) return kErrFileNotFound;
-  if (uint16_t error = CheckExisting(path, target.entry, true)) return error;
-  fat::Volume& volume = *path.volume;
+uint16_t Remove(NamedEntry& named) {
+  const ImageEntry& found = static_cast<ImageEntry&>(named);
+  const fat::Entry& entry = found.target.entry;
+  fat::Volume& volume = *found.path.volume;
   if (uint16_t error = CheckChangeable(volume)) return error;
   fat::File file;
-  if (uint16_t error = fat::LoadFile(volume, target.entry, &file)) return error;
+  if (uint16_t error = fat::LoadFile(volume, entry, &file)) return error;
   // The entry goes first: cut short here, the disk holds lost clusters, never an entry
   // pointing at free ones.
-  if (uint16_t error = fat::RemoveEntry(volume, target.entry)) return error;
+  if (uint16_t error = fat::RemoveEntry(volume, entry)) return error;
   fat::FreeClusters(volume, file.chain);
   return fat::Flush(volume);
 }
 
-bool ImageFileExists(const char* text) {
+bool Exists(const char* text) {
   ImagePath path = Resolve(text);
   if (path.error) return false;
   Target target = FindTarget(path);
   return !target.error && target.exists && !target.entry.IsFolder() && !target.entry.IsLabel();
 }
 
-uint64_t BrokenChainRow(int16_t handle) {
-  uint16_t error = 0;
-  OpenFile* file = FindOpenFile(handle, &error);
-  if (file == nullptr || !file->image || file->image->broken == 0) return 0;
-  std::shared_ptr<Medium> medium;
-  fat::Volume* volume = VolumeOf(*file, &medium);
-  const std::vector<uint32_t>& chain = file->image->file.chain;
-  if (volume == nullptr || chain.empty()) return 0;
-  for (size_t i = 1; i < chain.size(); ++i)
-    if (chain[i] != chain[0] + i) return 0;
-  return fat::ClusterOffset(*volume, chain[0]);
-}
+// Current directories other than the root are for folder disks only.
+bool IsFolder(const char*) { return false; }
 
-uint16_t ImageRead(OpenFile& file, void* buffer, uint16_t n, uint16_t* done) {
+uint16_t Read(OpenFile& file, void* buffer, uint16_t n, uint16_t* done) {
   std::shared_ptr<Medium> medium;
   fat::Volume* volume = VolumeOf(file, &medium);
   if (!volume) return kErrNotReady;
-  if (uint16_t error = ReadsBeyondBreak(*volume, *file.image, n)) {
+  if (uint16_t error = ReadsBeyondBreak(*volume, file, n)) {
     *done = 0;
     return error;
   }
+  uint32_t position = static_cast<uint32_t>(file.position);
   uint32_t got = 0;
-  uint16_t error = fat::ReadFile(*volume, file.image->file, file.image->position, buffer, n, &got);
-  file.image->position += got;
+  uint16_t error = fat::ReadFile(*volume, ImageFileOf(file).file, position, buffer, n, &got);
+  file.position = static_cast<uint32_t>(position + got);
   *done = static_cast<uint16_t>(got);
   return error;
 }
 
-uint16_t ImageWrite(OpenFile& file, const void* buffer, uint16_t n, uint16_t* done) {
+uint16_t Write(OpenFile& file, const void* buffer, uint16_t n, uint16_t* done) {
   std::shared_ptr<Medium> medium;
   fat::Volume* volume = VolumeOf(file, &medium);
   if (!volume) return kErrNotReady;
   if (uint16_t error = CheckChangeable(*volume)) return error;
+  uint32_t position = static_cast<uint32_t>(file.position);
   uint32_t stored = 0;
-  uint16_t error = fat::WriteFile(*volume, file.image->file, file.image->position, buffer, n,
+  uint16_t error = fat::WriteFile(*volume, ImageFileOf(file).file, position, buffer, n,
                                   !medium->filled, &stored);
-  file.image->position += stored;
+  file.position = static_cast<uint32_t>(position + stored);
   *done = static_cast<uint16_t>(stored);
   return error;
 }
 
-uint16_t ImageClose(OpenFile& file, bool stamp) {
+// Stamps the entry's last write (now, or the date and time set on the handle) and its last
+// access (today), when asked. A file's creation stamp is set when its entry is made.
+uint16_t Close(OpenFile& file, bool stamp) {
   std::shared_ptr<Medium> medium;
   fat::Volume* volume = VolumeOf(file, &medium);
   if (!volume) return kErrNotReady;
   if (!stamp || !(file.dateSet || file.written)) return 0;
-  fat::Entry& entry = file.image->file.entry;
+  fat::Entry& entry = ImageFileOf(file).file.entry;
   fat::Stamp now = Now();
   StampWritten(&entry, file.dateSet ? file.date : now.date, file.dateSet ? file.time : now.time);
   if (uint16_t error = CheckChangeable(*volume)) return error;
   return fat::WriteEntry(*volume, entry) ? kErrWriteFault : 0;
 }
 
-uint16_t ImageFind(const char* pattern, uint8_t mask, Search* search) {
+uint16_t Find(const char* pattern, uint8_t mask, Search* search) {
   ImagePath path = Resolve(pattern);
   if (path.error) return path.error;
   uint32_t folder = 0;
@@ -346,7 +345,8 @@ uint16_t ImageFind(const char* pattern, uint8_t mask, Search* search) {
   return 0;
 }
 
-bool MeasureImage(const Medium& medium, Space* space) {
+bool Measure(Medium& any, Space* space) {
+  const ImageMedium& medium = static_cast<const ImageMedium&>(any);
   if (!medium.volume) return false;
   const fat::Layout& layout = medium.volume->layout;
   space->bytesPerSector = layout.bytesPerSector;
@@ -355,6 +355,38 @@ bool MeasureImage(const Medium& medium, Space* space) {
   space->freeClusters = medium.filled ? 0 : fat::CountFreeClusters(*medium.volume);
   space->counted = true;
   return true;
+}
+
+// An image's reads go through its FAT: they are not read ahead.
+uint16_t NoPeek(const OpenFile&, uint64_t, void*, uint16_t) { return 0; }
+
+}  // namespace
+
+const MediumMethods kImageMethods = {
+    Name, Open, Remove, Exists, IsFolder, Find, Read, Write, Close, Measure, NoPeek,
+};
+
+std::shared_ptr<Medium> NewImageMedium(const Disk& disk, bool removable) {
+  auto medium = std::make_shared<ImageMedium>();
+  medium->methods = &kImageMethods;
+  medium->disk = disk;
+  medium->removable = removable;
+  Mount(*medium);
+  return medium;
+}
+
+uint64_t BrokenChainRow(int16_t handle) {
+  uint16_t error = 0;
+  OpenFile* file = FindOpenFile(handle, &error);
+  if (file == nullptr || file->medium->methods != &kImageMethods || ImageFileOf(*file).broken == 0)
+    return 0;
+  std::shared_ptr<Medium> medium;
+  fat::Volume* volume = VolumeOf(*file, &medium);
+  const std::vector<uint32_t>& chain = ImageFileOf(*file).file.chain;
+  if (volume == nullptr || chain.empty()) return 0;
+  for (size_t i = 1; i < chain.size(); ++i)
+    if (chain[i] != chain[0] + i) return 0;
+  return fat::ClusterOffset(*volume, chain[0]);
 }
 
 Disk ImageDisk(std::string imagePath) {

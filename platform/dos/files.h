@@ -1,8 +1,6 @@
 // files.h: the table of open DOS file handles.
 #pragma once
 
-#include <sys/stat.h>
-
 #include "platform/state.h"
 
 namespace platform {
@@ -14,7 +12,7 @@ inline constexpr int16_t kFirstFileHandle = 5;
 int16_t FreeHandle();
 // The open file of handle, or nullptr with *error set (invalid handle, disk gone).
 OpenFile* FindOpenFile(int16_t handle, uint16_t* error);
-// True when a handle of this machine has the host file (device and inode) open.
-bool OpenInThisProcess(const struct stat& status);
+// True when a handle of this machine has the file open.
+bool HeldByAHandle(const FileIdentity& identity);
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // fat_file.cpp: a file's bytes through its chain; growing it cluster by cluster.
 #include <algorithm>
 
-#include "platform/fat.h"
+#include "platform/media/fat.h"
 
 namespace platform::fat {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/fat.h"
+#include "platform/media/fat.h"
 #include "platform/platform.h"
 #include "platform/state.h"
 
