@@ -306,6 +306,8 @@
     "der Kopf nennt {} Dateien, {} wurden gefunden") \
   X(SalvageRecordTooLarge, "{}: its record on disk {} gives a size beyond the set's total, not trusted", \
     "{}: sein Eintrag auf Diskette {} nennt eine Größe über der des Satzes, nicht vertraut") \
+  X(SalvageRecordDamaged, "{}: its record on disk {} is damaged in fields that place no byte, read without them", \
+    "{}: sein Eintrag auf Diskette {} ist in Feldern beschädigt, die kein Byte platzieren, ohne sie gelesen") \
   X(SalvageRecordDisagrees, "{}: its record on disk {} disagrees with its other record or catalogue entry", \
     "{}: sein Eintrag auf Diskette {} widerspricht seinem anderen Eintrag oder seinem Katalogeintrag") \
   X(SalvageEntryDamaged, "catalogue entry {} ({}): damaged, not read", \

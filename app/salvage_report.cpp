@@ -47,6 +47,7 @@ std::string FindingText(const keepsake::Finding& finding) {
   const std::string number = std::to_string(finding.number), disk = std::to_string(finding.volume);
   switch (finding.kind) {
     case keepsake::FindingKind::kRecordTooLarge: return Fill(Msg::SalvageRecordTooLarge, {path, disk});
+    case keepsake::FindingKind::kRecordDamaged: return Fill(Msg::SalvageRecordDamaged, {path, disk});
     case keepsake::FindingKind::kRecordDisagrees: return Fill(Msg::SalvageRecordDisagrees, {path, disk});
     case keepsake::FindingKind::kEntryDamaged: return Fill(Msg::SalvageEntryDamaged, {number, path});
     case keepsake::FindingKind::kEntryRepeated: return Fill(Msg::SalvageEntryRepeated, {number, path});
