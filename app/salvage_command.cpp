@@ -100,13 +100,17 @@ class SetSalvage {
   void ReadCatalogue(uint16_t number, const keepsake::VolumeHeader& header) {
     if (keepsake::OpenCatalogue(&scan_->reader, header.FileCount) != keepsake::VolumeDamage::kNone) return;
     catalogueDisk_ = number;
-    for (uint16_t i = 0; i < header.FileCount; ++i) {
+    uint16_t read = 0;
+    for (; read < header.FileCount; ++read) {
       keepsake::FileEntry entry;
       keepsake::VolumeDamage damage = keepsake::ReadCatalogueEntry(&scan_->reader, &entry);
       // An entry with data but no piece is the map's to judge, as every other entry read.
       if (damage != keepsake::VolumeDamage::kNone && damage != keepsake::VolumeDamage::kEntryWithoutPiece) break;
       keepsake::AddCatalogueEntry(&map_, entry);
     }
+    outcome_.catalogueCut = read < header.FileCount;
+    outcome_.catalogueDisk = number;
+    outcome_.catalogueRead = read;
   }
 
   void Prepare() {

@@ -194,13 +194,16 @@ std::vector<VolumePlace> PlacesOf(const std::vector<std::string>& files, const s
          ImageLook(image).Files(platform::kAttrHidden | platform::kAttrSystem, &error))
       inImage.push_back({image, file.name});
     if (error != 0) damaged->push_back({image, error});
+    for (const VolumePlace& place : inImage)
+      if (VolumeFile(place).ReadsPastDos()) damaged->push_back({place.Shown(), 0, ImageRead::kRawClusters});
     // What DOS cannot find (a boot sector, a FAT or an entry gone) may still lie in the
     // image's sectors, in a row as on a freshly formatted disk.
     std::error_code sizeError;
     uintmax_t size = fs::file_size(image, sizeError);
     if (!sizeError && !AnySound(inImage)) {
       std::vector<VolumePlace> raw = RawVolumes(scan.get(), image, size > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(size), inImage.empty());
-      if (error != 0) damaged->back().raw = !raw.empty();
+      if (!raw.empty() && error != 0) damaged->back().read = ImageRead::kRawSectors;
+      else if (!raw.empty()) damaged->push_back({image, 0, ImageRead::kRawSectors});
       inImage.insert(inImage.end(), raw.begin(), raw.end());
     }
     places.insert(places.end(), inImage.begin(), inImage.end());

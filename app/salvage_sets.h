@@ -16,7 +16,8 @@
 // a file in it that DOS cannot open, is a damaged image; a file whose chain breaks is read
 // up to the break, and on from there in the raw clusters that follow when those before the
 // break lie in a row. An image that gives no volume with a sound header through DOS (its
-// boot sector, FAT or entry gone) is searched for volumes in its raw sectors.
+// boot sector, FAT or entry gone) is searched for volumes in its raw sectors. An image read
+// past DOS in either way is a damaged image too, however whole its files come back.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +55,17 @@ struct FoundSet {
   std::vector<FoundVolume> duplicates;
 };
 
+// How much of a damaged image was read, past what DOS gives.
+enum class ImageRead : uint8_t {
+  kNothing,      // no volume found in it
+  kRawSectors,   // a volume found in its raw sectors
+  kRawClusters,  // a file read on in the raw clusters behind its broken chain
+};
+
 struct DamagedImage {
   std::string where;  // the image, or "IMAGE: NAME" for a file in it
-  uint16_t error;     // the DOS error
-  bool raw = false;   // a volume was found in its raw sectors all the same
+  uint16_t error;     // the DOS error; 0 when DOS gave none and only read too little
+  ImageRead read = ImageRead::kNothing;
 };
 
 struct Gathered {
@@ -70,7 +78,7 @@ struct Gathered {
 std::vector<std::string> FilesUnder(const std::string& folder);
 
 // The host files as places, and every file in the root of each image; images that
-// cannot be read at all go to *damaged.
+// cannot be read at all, or that are read past DOS, go to *damaged.
 std::vector<VolumePlace> PlacesOf(const std::vector<std::string>& files, const std::vector<std::string>& images,
                                   std::vector<DamagedImage>* damaged);
 

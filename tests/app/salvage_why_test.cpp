@@ -65,7 +65,7 @@ TEST(SalvageWhy, EachDamageIsSaidAndNoWrongByteIsGood) {
       {"volume number 2 in disk 1's header",
        {{"big.bin", Noise(700000, 1)}, {"a.bin", Noise(5000, 2)}},
        [](const std::string& t) { Put(t + "/" + kDisk1, 28, 2, 2); },
-       {{"big.bin", "whole"}, {"a.bin", "whole"}}, 0,
+       {{"big.bin", "whole"}, {"a.bin", "whole"}}, 1,
        {"pile/disk1/BACKUP.001: damaged header, read as disk 1", "disks found: 1, 2, 3; missing: none"}},
       {"volume number 2 in disk 1's header, disk 2 lost",
        {{"big.bin", Noise(700000, 1)}, {"a.bin", Noise(5000, 2)}},
