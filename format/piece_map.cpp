@@ -344,7 +344,9 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   }
   file.good = RangesOf(slots.state, 1, slots.size);
   file.missing = RangesOf(slots.state, 0, slots.size);
-  const bool sized = !file.sizeDamaged && !file.sizeDisputed && !slots.contradicted && !slots.endDisproven;
+  // A file with a piece but no block is empty only where its piece was read, record to marker.
+  const bool emptyProven = key.first == 0 || slots.n > 0 || SizeOfWholePiece(byVolume, file.entry) == 0;
+  const bool sized = !file.sizeDamaged && !file.sizeDisputed && !slots.contradicted && !slots.endDisproven && emptyProven;
   file.outcome = file.missing.empty() && sized ? Salvage::kWhole
                  : file.good.empty()           ? Salvage::kLost
                                                : Salvage::kDamaged;

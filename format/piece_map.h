@@ -27,7 +27,8 @@
 // to its end proves, and is never whole); a record that disagrees with the catalogue entry
 // or another record of its file is damaged, and the catalogue's (else the first's) fields
 // stand; when the sizes differ, the file is never whole and nothing is placed from the back,
-// which stands on the size. A file is whole only when every slot is placed, its last not by
+// which stands on the size. A file is whole only when every slot is placed (one with a piece
+// but no slot, when that piece was read from its record to its end-of-file marker), its last not by
 // a run that ends with an end-of-volume marker (a volume never ends behind a file's last
 // block, so the size was wrong), and when no run placed from the back was
 // found placed elsewhere from the front (else those placed from the back are taken back:

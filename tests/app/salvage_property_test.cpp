@@ -18,6 +18,7 @@
 #include "program.h"
 
 namespace fs = std::filesystem;
+using apptest::Contains;
 using apptest::Keepsake;
 using apptest::ReadFile;
 using apptest::TempFolder;
@@ -245,6 +246,17 @@ TEST_F(SalvageProperty, DamageFoundBySeeds) {
          flip(Volume(pile, 1), aEntry + 148, 0);
          flip(Volume(pile, 1), aEntry + 137, 4);
          fs::remove_all(pile + "/disk" + std::to_string(disks_));
+       }},
+      // An entry with a piece whose Size reads 0 was taken for an empty file, whole (seed 5125).
+      {"c.txt's catalogue entry's Size zeroed, the disk of its piece lost",
+       [&](const std::string& pile) {
+         const std::string last = Volume(pile, disks_);
+         std::string bytes = ReadFile(last);
+         bytes.replace(bytes.rfind(std::string("c.txt") + '\0') + 132, 4, std::string(4, '\0'));
+         WriteFile(last, bytes);
+         for (int disk = 1; disk < disks_; ++disk)
+           if (Contains(ReadFile(Volume(pile, disk)), std::string("c.txt") + '\0'))
+             fs::remove_all(pile + "/disk" + std::to_string(disk));
        }},
   };
   for (const Row& row : rows) {
