@@ -252,12 +252,16 @@
     "{}: ein zweites Volume für Diskette {}, nicht gelesen") \
   X(SalvageUnreadable, "disk {}: {} bytes unreadable from byte {}", \
     "Diskette {}: {} Bytes unlesbar ab Byte {}") \
+  X(SalvageCatalogueCut, "disk {}: the catalogue breaks off after {} of {} entries", \
+    "Diskette {}: der Katalog bricht nach {} von {} Einträgen ab") \
   X(SalvageStray, "{}: not a volume of any set found", \
     "{}: kein Volume eines gefundenen Satzes") \
   X(SalvageBadImage, "{}: a damaged disk image, nothing read from it{}", \
     "{}: ein beschädigtes Diskettenabbild, nichts daraus gelesen{}") \
   X(SalvageRawImage, "{}: a damaged disk image, its volume read from its raw sectors{}", \
     "{}: ein beschädigtes Diskettenabbild, sein Volume aus den rohen Sektoren gelesen{}") \
+  X(SalvageRawClusters, "{}: a damaged disk image, the file's cluster chain breaks; read on in the raw clusters behind the break{}", \
+    "{}: ein beschädigtes Diskettenabbild, die Clusterkette der Datei bricht ab; in den rohen Clustern dahinter weitergelesen{}") \
   X(SalvageWhole, "whole", \
     "ganz") \
   X(SalvageDamaged, "damaged", \
@@ -308,6 +312,8 @@
     "der Kopf nennt {} Dateien, {} wurden gefunden") \
   X(SalvageRecordTooLarge, "{}: its record on disk {} gives a size beyond the set's total, not trusted", \
     "{}: sein Eintrag auf Diskette {} nennt eine Größe über der des Satzes, nicht vertraut") \
+  X(SalvageRecordDamaged, "{}: its record on disk {} is damaged in fields that place no byte, read without them", \
+    "{}: sein Eintrag auf Diskette {} ist in Feldern beschädigt, die kein Byte platzieren, ohne sie gelesen") \
   X(SalvageRecordDisagrees, "{}: its record on disk {} disagrees with its other record or catalogue entry", \
     "{}: sein Eintrag auf Diskette {} widerspricht seinem anderen Eintrag oder seinem Katalogeintrag") \
   X(SalvageEntryDamaged, "catalogue entry {} ({}): damaged, not read", \

@@ -88,25 +88,30 @@ class SetSalvage {
   // The first reading: records, runs, unreadable stretches and the catalogue.
   bool Find(uint16_t number, const FoundVolume& volume) {
     return ScanVolume(scan_.get(), number, volume, decoded_,
-                      [&](const ScanItem& item, keepsake::RunTracker& runs, bool closed,
-                          const keepsake::VolumeHeader& header) {
+                      [&](const ScanItem& item, keepsake::RunTracker& runs, bool closed, const keepsake::VolumeHeader&) {
       if (item.kind == ScanKind::kRecord) keepsake::AddRecord(&map_, number, item.record);
       if (item.kind == ScanKind::kLost) outcome_.unreadable.push_back({number, item.offset, item.size});
       if (closed) keepsake::AddRun(&map_, runs.closed);
-      if (item.kind == ScanKind::kCatalogue && !map_.hasCatalogue) ReadCatalogue(number, header);
+      if (item.kind == ScanKind::kCatalogue && !map_.hasCatalogue) ReadCatalogue(number);
     });
   }
 
-  void ReadCatalogue(uint16_t number, const keepsake::VolumeHeader& header) {
-    if (keepsake::OpenCatalogue(&scan_->reader, header.FileCount) != keepsake::VolumeDamage::kNone) return;
+  void ReadCatalogue(uint16_t number) {
+    // The set's FileCount: a header whose own differs is damaged there.
+    const uint16_t count = set_.identity.fileCount;
+    if (keepsake::OpenCatalogue(&scan_->reader, count) != keepsake::VolumeDamage::kNone) return;
     catalogueDisk_ = number;
-    for (uint16_t i = 0; i < header.FileCount; ++i) {
+    uint16_t read = 0;
+    for (; read < count; ++read) {
       keepsake::FileEntry entry;
       keepsake::VolumeDamage damage = keepsake::ReadCatalogueEntry(&scan_->reader, &entry);
       // An entry with data but no piece is the map's to judge, as every other entry read.
       if (damage != keepsake::VolumeDamage::kNone && damage != keepsake::VolumeDamage::kEntryWithoutPiece) break;
       keepsake::AddCatalogueEntry(&map_, entry);
     }
+    outcome_.catalogueCut = read < count;
+    outcome_.catalogueDisk = number;
+    outcome_.catalogueRead = read;
   }
 
   void Prepare() {

@@ -47,6 +47,7 @@ std::string FindingText(const keepsake::Finding& finding) {
   const std::string number = std::to_string(finding.number), disk = std::to_string(finding.volume);
   switch (finding.kind) {
     case keepsake::FindingKind::kRecordTooLarge: return Fill(Msg::SalvageRecordTooLarge, {path, disk});
+    case keepsake::FindingKind::kRecordDamaged: return Fill(Msg::SalvageRecordDamaged, {path, disk});
     case keepsake::FindingKind::kRecordDisagrees: return Fill(Msg::SalvageRecordDisagrees, {path, disk});
     case keepsake::FindingKind::kEntryDamaged: return Fill(Msg::SalvageEntryDamaged, {number, path});
     case keepsake::FindingKind::kEntryRepeated: return Fill(Msg::SalvageEntryRepeated, {number, path});
@@ -153,7 +154,11 @@ void PrintFileLine(const FileOutcome& outcome, FILE* out) {
 int SalvageStatus(const SalvageReport& report) {
   if (report.sets.empty() || !report.strays->empty() || !report.damagedImages->empty()) return 1;
   for (const SetOutcome& set : report.sets) {
-    if (!set.catalogue || !set.missing.empty() || !set.findings.empty() || FewerFiles(set)) return 1;
+    if (!set.catalogue || set.catalogueCut || !set.missing.empty() || !set.findings.empty() ||
+        !set.unreadable.empty() || FewerFiles(set))
+      return 1;
+    for (const auto& [number, volume] : set.set->volumes)
+      if (volume.HeaderDamaged()) return 1;
     for (const FileOutcome& file : set.files)
       if (file.file.outcome != Salvage::kWhole || !file.problem.empty()) return 1;
   }
@@ -177,6 +182,9 @@ void PrintSalvageText(const SalvageReport& report, FILE* out) {
     for (const Unreadable& u : outcome.unreadable)
       std::fprintf(out, "  %s\n", Fill(Msg::SalvageUnreadable, {std::to_string(u.disk), Grouped(u.length),
                                                                  Grouped(u.offset)}).c_str());
+    if (outcome.catalogueCut)
+      std::fprintf(out, "  %s\n", Fill(Msg::SalvageCatalogueCut, {std::to_string(outcome.catalogueDisk),
+                                                                   Grouped(outcome.catalogueRead), Grouped(id.fileCount)}).c_str());
     for (const keepsake::Finding& finding : outcome.findings) std::fprintf(out, "  %s\n", FindingText(finding).c_str());
     if (FewerFiles(outcome))
       std::fprintf(out, "  %s\n", Fill(Msg::SalvageFewerFiles, {Grouped(id.fileCount), Grouped(outcome.files.size())}).c_str());
@@ -187,9 +195,11 @@ void PrintSalvageText(const SalvageReport& report, FILE* out) {
   for (const FoundVolume& stray : *report.strays)
     std::fprintf(out, "%s\n", stray.disputed ? Fill(Msg::SalvageDisputed, {Printable(stray.file), Witnesses(stray)}).c_str()
                                               : Fill(Msg::SalvageStray, {Printable(stray.file)}).c_str());
-  for (const DamagedImage& image : *report.damagedImages)
-    std::fprintf(out, "%s\n", Fill(image.raw ? Msg::SalvageRawImage : Msg::SalvageBadImage,
-                                   {Printable(image.where), Fill(Msg::DosError, {std::to_string(image.error)})}).c_str());
+  for (const DamagedImage& image : *report.damagedImages) {
+    const Msg texts[] = {Msg::SalvageBadImage, Msg::SalvageRawImage, Msg::SalvageRawClusters};
+    std::string error = image.error != 0 ? Fill(Msg::DosError, {std::to_string(image.error)}) : "";
+    std::fprintf(out, "%s\n", Fill(texts[static_cast<int>(image.read)], {Printable(image.where), error}).c_str());
+  }
   Counts counts = Count(report);
   std::string totals = Fill(Msg::SalvageTotals, {Grouped(counts.All()), Grouped(counts[Shown::kWhole]),
                                                  Grouped(counts[Shown::kDamaged]), Grouped(counts[Shown::kLost])});
@@ -205,9 +215,10 @@ void PrintSalvageJson(const SalvageReport& report, FILE* out) {
     const FoundSet& set = *outcome.set;
     const keepsake::SetIdentity& id = set.identity;
     std::fprintf(out, "%s\n    {\"name\": %s, \"sessionId\": %d, \"date\": \"%s\", \"time\": \"%s\", "
-                 "\"fileCount\": %u, \"totalSize\": %u, \"catalogue\": %s, \"folder\": %s,\n     \"disks\": [",
+                 "\"fileCount\": %u, \"totalSize\": %u, \"catalogue\": %s, \"catalogueCut\": %s, \"folder\": %s,\n     \"disks\": [",
                  s == 0 ? "" : ",", JsonString(set.name).c_str(), id.sessionId, Date(id).c_str(), Time(id).c_str(),
                  id.fileCount, static_cast<uint32_t>(id.totalSize), outcome.catalogue ? "true" : "false",
+                 outcome.catalogueCut ? "true" : "false",
                  JsonHostName(outcome.folder).c_str());
     bool first = true;
     for (const auto& [number, volume] : set.volumes) {
@@ -245,9 +256,12 @@ void PrintSalvageJson(const SalvageReport& report, FILE* out) {
   for (size_t i = 0; i < report.strays->size(); ++i)
     std::fprintf(out, "%s%s", i == 0 ? "" : ", ", JsonHostName((*report.strays)[i].file).c_str());
   std::fprintf(out, "],\n  \"damagedImages\": [");
-  for (size_t i = 0; i < report.damagedImages->size(); ++i)
-    std::fprintf(out, "%s{\"image\": %s, \"error\": %u}", i == 0 ? "" : ", ",
-                 JsonHostName((*report.damagedImages)[i].where).c_str(), (*report.damagedImages)[i].error);
+  for (size_t i = 0; i < report.damagedImages->size(); ++i) {
+    const DamagedImage& image = (*report.damagedImages)[i];
+    const char* read[] = {"nothing", "raw sectors", "raw clusters"};
+    std::fprintf(out, "%s{\"image\": %s, \"error\": %u, \"read\": \"%s\"}", i == 0 ? "" : ", ",
+                 JsonHostName(image.where).c_str(), image.error, read[static_cast<int>(image.read)]);
+  }
   Counts counts = Count(report);
   std::fprintf(out, "],\n  \"whole\": %zu, \"damaged\": %zu, \"lost\": %zu, \"refused\": %zu, \"notWritten\": %zu, "
                "\"status\": %d\n}\n", counts[Shown::kWhole], counts[Shown::kDamaged], counts[Shown::kLost],

@@ -1,7 +1,8 @@
 // salvage_report.h: what salvage found and gave back, as text or as JSON.
 //
 // Text: per set a line of its identity, the disks found and missing, each damaged header,
-// duplicate, stretch of unreadable bytes and damaged record or catalogue entry, fewer files
+// duplicate, stretch of unreadable bytes, a catalogue that breaks off, each damaged record
+// or catalogue entry, fewer files
 // than the header names, then a line per file: whole, damaged (its good and missing byte
 // ranges, first to last byte) or lost, with the disks it was found on; refused (its stored
 // path would land outside) or not written when nothing was written; strays and damaged
@@ -10,10 +11,10 @@
 // escape sequences to the terminal.
 //
 // JSON: {"sets": [{"name", "sessionId", "date", "time", "fileCount", "totalSize",
-// "catalogue", "disks": [{"number", "file", "header"}], "missing", "duplicates",
+// "catalogue", "catalogueCut", "disks": [{"number", "file", "header"}], "missing", "duplicates",
 // "unreadable": [{"disk", "offset", "length"}], "findings": [{"text", "path"}], "folder",
 // "files": [{"path", "size", "outcome", "restoredAs", "problem", "disks", "good",
-// "missing": [{"offset", "length"}]}]}], "strays", "damagedImages": [{"image", "error"}],
+// "missing": [{"offset", "length"}]}]}], "strays", "damagedImages": [{"image", "error", "read"}],
 // "whole", "damaged", "lost", "refused", "notWritten", "status"}. Host file names (folder,
 // restoredAs, disk files, strays, images) are JsonHostName's, so they name the files.
 #pragma once
@@ -44,6 +45,8 @@ struct SetOutcome {
   const FoundSet* set = nullptr;
   std::string folder;
   bool catalogue = false;
+  bool catalogueCut = false;  // it broke off after catalogueRead of the header's entries
+  uint16_t catalogueDisk = 0, catalogueRead = 0;
   std::vector<uint16_t> missing;
   std::vector<Unreadable> unreadable;
   std::vector<keepsake::Finding> findings;
@@ -56,10 +59,11 @@ struct SalvageReport {
   const std::vector<DamagedImage>* damagedImages = nullptr;
 };
 
-// Exit status: 0 only when every set is complete (its catalogue found, no disk missing, no
-// damaged record or entry, as many files as its header names), every file of it was written
-// whole, and no file given was a stray or a damaged image (a second copy of a disk is no
-// loss).
+// Exit status: 0 only when every set is complete and undamaged (its catalogue found and read
+// whole, no disk missing, no damaged header, record or entry, no unreadable stretch, as many
+// files as its header names), every file of it was written whole, and no file given was a
+// stray or a damaged image, also one read past DOS (a second copy of a disk is no loss):
+// damage that costs no file is still damage of a disk, which its owner must learn.
 int SalvageStatus(const SalvageReport& report);
 
 void PrintSalvageText(const SalvageReport& report, FILE* out);

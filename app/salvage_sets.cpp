@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <filesystem>
 #include <memory>
@@ -169,6 +170,132 @@ bool AnySound(const std::vector<VolumePlace>& places) {
   });
 }
 
+// Sets that differ at most in FileCount and TotalSize: the same backup by SessionId and
+// creation date and time.
+bool Kin(const keepsake::SetIdentity& a, const keepsake::SetIdentity& b) {
+  keepsake::SetIdentity x = a;
+  x.fileCount = b.fileCount;
+  x.totalSize = b.totalSize;
+  return !(x < b) && !(b < x);
+}
+
+// The first plausible record of volume number; false when it holds none.
+bool FirstRecordOf(keepsake::VolumeScan* scan, const VolumePlace& place, uint16_t number, keepsake::FileRecord* record) {
+  VolumeFile volume(place);
+  if (!volume.Open()) return false;
+  keepsake::VolumeHeader header;
+  keepsake::BeginScan(scan, volume.Source(), &header);
+  scan->volumeNumber = number;
+  std::vector<uint8_t> decoded(keepsake::kBlockSize);
+  for (;;) {
+    keepsake::ScanItem item;
+    keepsake::ScanNext(scan, &item, decoded.data());
+    if (item.kind == keepsake::ScanKind::kEnd || item.kind == keepsake::ScanKind::kCatalogue) return false;
+    if (item.kind == keepsake::ScanKind::kRecord) {
+      *record = item.record;
+      return true;
+    }
+  }
+}
+
+// Whether a plausible first record of path and size stands at offset of volume number.
+bool FirstRecordAt(const FoundVolume& found, uint16_t number, int32_t offset, const keepsake::FileEntry& wanted) {
+  VolumeFile volume(found.place);
+  keepsake::VolumeReader reader;
+  keepsake::VolumeHeader header;
+  if (!volume.Open()) return false;
+  keepsake::ReadVolumeHeader(&reader, volume.Source(), &header);
+  if (keepsake::SeekToRecord(&reader, offset) != keepsake::VolumeDamage::kNone) return false;
+  keepsake::VolumeItem item;
+  std::vector<uint8_t> buffer(keepsake::kLargestRead);
+  keepsake::ReadItem(&reader, &item, buffer.data());
+  const keepsake::FileEntry& entry = item.record.Entry;
+  return item.kind == keepsake::ItemKind::kFileRecord && item.record.Continuation == keepsake::kPieceBegins &&
+         keepsake::IsPlausibleRecord(item.record, static_cast<uint32_t>(offset), number) &&
+         std::strcmp(entry.Path, wanted.Path) == 0 && entry.Size == wanted.Size;
+}
+
+// The catalogue of found read as identity's: its FileCount entries, when they run to the
+// volume's end and their sizes add up to its TotalSize; empty otherwise.
+std::vector<keepsake::FileEntry> ProvingCatalogue(const FoundVolume& found, const keepsake::SetIdentity& identity) {
+  VolumeFile volume(found.place);
+  keepsake::VolumeReader reader;
+  keepsake::VolumeHeader header;
+  if (found.header.CatalogueOffset == 0 || !volume.Open()) return {};
+  keepsake::ByteSource source = volume.Source();
+  keepsake::ReadVolumeHeader(&reader, source, &header);
+  const uint64_t end = uint64_t{static_cast<uint32_t>(header.CatalogueOffset)} + keepsake::CatalogueSize(identity.fileCount);
+  if (end != source.size(source.context) || keepsake::OpenCatalogue(&reader, identity.fileCount) != keepsake::VolumeDamage::kNone)
+    return {};
+  std::vector<keepsake::FileEntry> entries(identity.fileCount);
+  int64_t sum = 0;
+  for (keepsake::FileEntry& entry : entries) {
+    keepsake::VolumeDamage damage = keepsake::ReadCatalogueEntry(&reader, &entry);
+    if (damage != keepsake::VolumeDamage::kNone && damage != keepsake::VolumeDamage::kEntryWithoutPiece) return {};
+    sum += entry.Size;
+  }
+  if (sum != identity.totalSize) return {};
+  return entries;
+}
+
+// Whether the first record of volume number links it to home: it continues a file whose
+// first record home's volume holds, or it begins a file that home's proving catalogue names.
+bool LinksTo(keepsake::VolumeScan* scan, const FoundVolume& found, uint16_t number, const FoundSet& home,
+             const std::vector<keepsake::FileEntry>& catalogue) {
+  keepsake::FileRecord record;
+  if (!FirstRecordOf(scan, found.place, number, &record)) return false;
+  const keepsake::FileEntry& entry = record.Entry;
+  if (record.Continuation == keepsake::kPieceContinues) {
+    auto first = home.volumes.find(entry.FirstRecordDisk);
+    return first != home.volumes.end() && FirstRecordAt(first->second, first->first, entry.FirstRecordOffset, entry);
+  }
+  return std::any_of(catalogue.begin(), catalogue.end(), [&entry](const keepsake::FileEntry& listed) {
+    return keepsake::KeyOf(listed) == keepsake::KeyOf(entry) && std::strcmp(listed.Path, entry.Path) == 0;
+  });
+}
+
+// Joins kin sets (sets.begin() up to end, every one kin to the first) into the one whose
+// identity a catalogue proves, else the one of the most volumes: each volume of the others
+// whose disk is free there and whose records link to it.
+void JoinKin(keepsake::VolumeScan* scan, std::vector<FoundSet*> kin) {
+  FoundSet* home = nullptr;
+  std::vector<keepsake::FileEntry> catalogue;
+  int proven = 0;
+  for (FoundSet* set : kin) {
+    std::vector<keepsake::FileEntry> entries;
+    for (FoundSet* holder : kin)
+      for (const auto& [number, volume] : holder->volumes)
+        if (entries.empty()) entries = ProvingCatalogue(volume, set->identity);
+    if (entries.empty()) continue;
+    ++proven;
+    home = set;
+    catalogue = entries;
+  }
+  if (proven != 1) {
+    home = nullptr;
+    catalogue.clear();
+    size_t most = 0;
+    int atMost = 0;
+    for (FoundSet* set : kin) {
+      if (set->volumes.size() > most) home = set, most = set->volumes.size(), atMost = 0;
+      if (set->volumes.size() == most) ++atMost;
+    }
+    if (atMost != 1) return;
+  }
+  for (FoundSet* set : kin) {
+    if (set == home) continue;
+    for (auto at = set->volumes.begin(); at != set->volumes.end();) {
+      if (home->volumes.count(at->first) != 0 || !LinksTo(scan, at->second, at->first, *home, catalogue)) {
+        ++at;
+        continue;
+      }
+      at->second.identityDamaged = true;
+      home->volumes.insert(*at);
+      at = set->volumes.erase(at);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> FilesUnder(const std::string& folder) {
@@ -194,13 +321,16 @@ std::vector<VolumePlace> PlacesOf(const std::vector<std::string>& files, const s
          ImageLook(image).Files(platform::kAttrHidden | platform::kAttrSystem, &error))
       inImage.push_back({image, file.name});
     if (error != 0) damaged->push_back({image, error});
+    for (const VolumePlace& place : inImage)
+      if (VolumeFile(place).ReadsPastDos()) damaged->push_back({place.Shown(), 0, ImageRead::kRawClusters});
     // What DOS cannot find (a boot sector, a FAT or an entry gone) may still lie in the
     // image's sectors, in a row as on a freshly formatted disk.
     std::error_code sizeError;
     uintmax_t size = fs::file_size(image, sizeError);
     if (!sizeError && !AnySound(inImage)) {
       std::vector<VolumePlace> raw = RawVolumes(scan.get(), image, size > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(size), inImage.empty());
-      if (error != 0) damaged->back().raw = !raw.empty();
+      if (!raw.empty() && error != 0) damaged->back().read = ImageRead::kRawSectors;
+      else if (!raw.empty()) damaged->push_back({image, 0, ImageRead::kRawSectors});
       inImage.insert(inImage.end(), raw.begin(), raw.end());
     }
     places.insert(places.end(), inImage.begin(), inImage.end());
@@ -265,6 +395,13 @@ Gathered GatherSets(const std::vector<VolumePlace>& files, std::vector<DamagedIm
     found.disputed = found.number == 0;
     if (found.disputed) gathered.strays.push_back(found);
     else if (!set.volumes.emplace(found.number, found).second) set.duplicates.push_back(found);
+  }
+  // Kin sets stand side by side in the map, ordered by identity.
+  for (auto at = sets.begin(); at != sets.end();) {
+    std::vector<FoundSet*> kin;
+    for (auto next = at; next != sets.end() && Kin(next->first, at->first); ++next) kin.push_back(&next->second);
+    if (kin.size() > 1) JoinKin(scan.get(), kin);
+    std::advance(at, static_cast<std::ptrdiff_t>(kin.size()));
   }
   for (FoundVolume& found : damaged) {
     // Fewer than 140 bytes, or unreadable: nothing of a set to read.

@@ -12,11 +12,19 @@
 // volume whose witnesses stay split is a stray. A second volume of the same number is a
 // duplicate and is not read. A file whose header is damaged is taken as the disk that the
 // other witnesses name, and joins the one set that lacks that disk; otherwise it is a
-// stray, as is a file that holds no volume at all. An image that cannot be read at all, or
+// stray, as is a file that holds no volume at all. Sets that share SessionId and creation
+// date and time but differ in FileCount or TotalSize are one set with damaged headers when
+// their records say so: the identity that a catalogue proves (its entries fill its volume
+// and add up to the TotalSize), else the one of the most volumes, is the set's; a volume of
+// another joins it, its header damaged, when its disk is free there and its first record
+// links to the set (a continuation of a first record that the set's volume holds, or a first
+// record that the proving catalogue names). Sets two backups made in the same second stay
+// apart, their records linking to nothing in the other. An image that cannot be read at all, or
 // a file in it that DOS cannot open, is a damaged image; a file whose chain breaks is read
 // up to the break, and on from there in the raw clusters that follow when those before the
 // break lie in a row. An image that gives no volume with a sound header through DOS (its
-// boot sector, FAT or entry gone) is searched for volumes in its raw sectors.
+// boot sector, FAT or entry gone) is searched for volumes in its raw sectors. An image read
+// past DOS in either way is a damaged image too, however whole its files come back.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +48,11 @@ struct FoundVolume {
   // The disks its header, name, place and records name (0: silent).
   uint16_t witnesses[4] = {};
   bool disputed = false;  // its witnesses disagree and no disk wins
+  bool identityDamaged = false;  // its FileCount or TotalSize differs from its set's
 
-  // A header not sound, or sound but outvoted on its disk number.
+  // A header not sound, or sound but outvoted on its disk number or its set's identity.
   bool HeaderDamaged() const {
-    return verdict != keepsake::HeaderVerdict::kSound || number != header.VolumeNumber;
+    return verdict != keepsake::HeaderVerdict::kSound || number != header.VolumeNumber || identityDamaged;
   }
 };
 
@@ -54,10 +63,17 @@ struct FoundSet {
   std::vector<FoundVolume> duplicates;
 };
 
+// How much of a damaged image was read, past what DOS gives.
+enum class ImageRead : uint8_t {
+  kNothing,      // no volume found in it
+  kRawSectors,   // a volume found in its raw sectors
+  kRawClusters,  // a file read on in the raw clusters behind its broken chain
+};
+
 struct DamagedImage {
   std::string where;  // the image, or "IMAGE: NAME" for a file in it
-  uint16_t error;     // the DOS error
-  bool raw = false;   // a volume was found in its raw sectors all the same
+  uint16_t error;     // the DOS error; 0 when DOS gave none and only read too little
+  ImageRead read = ImageRead::kNothing;
 };
 
 struct Gathered {
@@ -70,7 +86,7 @@ struct Gathered {
 std::vector<std::string> FilesUnder(const std::string& folder);
 
 // The host files as places, and every file in the root of each image; images that
-// cannot be read at all go to *damaged.
+// cannot be read at all, or that are read past DOS, go to *damaged.
 std::vector<VolumePlace> PlacesOf(const std::vector<std::string>& files, const std::vector<std::string>& images,
                                   std::vector<DamagedImage>* damaged);
 

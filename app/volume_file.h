@@ -44,6 +44,8 @@ class VolumeFile {
   bool Open() const { return fd_ >= 0 || handle_ >= 0; }
   // The DOS error that kept a file in an image from opening; 0 otherwise.
   uint16_t DosError() const { return dosError_; }
+  // A file in an image whose chain breaks: what DOS gives is followed by raw clusters.
+  bool ReadsPastDos() const { return handle_ >= 0 && fd_ >= 0; }
   keepsake::ByteSource Source();
 
  private:

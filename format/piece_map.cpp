@@ -110,7 +110,20 @@ static void Found(PieceMap* map, FindingKind kind, uint16_t volume, uint16_t num
   map->findings.push_back({kind, volume, number, entry});
 }
 
-void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record) {
+// A record's entry with the fields that place nothing as records are written: the catalogue,
+// where there is one, gives them anyway.
+static FileRecord Mended(FileRecord record) {
+  FileEntry& entry = record.Entry;
+  entry.CompressedSize = 0;
+  entry.Reserved = 0;
+  entry.Attributes = static_cast<int8_t>(entry.Attributes & 0xFF);
+  return record;
+}
+
+void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& found) {
+  const bool marred = !HasSoundSpareFields(found.Entry);
+  if (marred) Found(map, FindingKind::kRecordDamaged, volume, 0, found.Entry);
+  const FileRecord record = marred ? Mended(found) : found;
   const bool tooLarge = TooLarge(*map, record.Entry);
   if (tooLarge) Found(map, FindingKind::kRecordTooLarge, volume, 0, record.Entry);
   const bool fresh = map->known.count(KeyOf(record.Entry)) == 0;
@@ -341,7 +354,9 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   }
   file.good = RangesOf(slots.state, 1, slots.size);
   file.missing = RangesOf(slots.state, 0, slots.size);
-  const bool sized = !file.sizeDamaged && !file.sizeDisputed && !slots.contradicted &&
+  // A file with a piece but no block is empty only where its piece was read, record to marker.
+  const bool emptyProven = key.first == 0 || slots.n > 0 || SizeOfWholePiece(byVolume, file.entry) == 0;
+  const bool sized = !file.sizeDamaged && !file.sizeDisputed && !slots.contradicted && emptyProven &&
                      (slots.endGoesOn == 0 || EndsAlone(byVolume, slots.endGoesOn + 1));
   file.outcome = file.missing.empty() && sized ? Salvage::kWhole
                  : file.good.empty()           ? Salvage::kLost

@@ -27,7 +27,8 @@
 // to its end proves, and is never whole); a record that disagrees with the catalogue entry
 // or another record of its file is damaged, and the catalogue's (else the first's) fields
 // stand; when the sizes differ, the file is never whole and nothing is placed from the back,
-// which stands on the size. A file is whole only when every slot is placed, its last not by
+// which stands on the size. A file is whole only when every slot is placed (one with a piece
+// but no slot, when that piece was read from its record to its end-of-file marker), its last not by
 // a run that ends with an end-of-volume marker (a volume never ends behind a file's last
 // block, so the size was wrong), and when no run placed from the back was
 // found placed elsewhere from the front (else those placed from the back are taken back:
@@ -134,6 +135,7 @@ struct KnownFile {
 // A record or catalogue entry read as damaged.
 enum class FindingKind : uint8_t {
   kRecordTooLarge,   // a record's Size exceeds the set's TotalSize
+  kRecordDamaged,    // a record's fields that place nothing are damaged; it is read without them
   kRecordDisagrees,  // a record's entry differs from its file's catalogue entry or first record
   kEntryDamaged,     // a catalogue entry naming no plausible first record, or too large
   kEntryRepeated,    // a second catalogue entry for the same first record
@@ -160,7 +162,8 @@ struct PieceMap {
   uint64_t unplaced = 0;            // blocks found that no file could take
 };
 
-// A plausible record found on volume.
+// A plausible record found on volume. One whose fields that place nothing are damaged
+// (HasSoundSpareFields) is a finding, and is read as though they were sound.
 void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record);
 // A run as RunTracker closed it; runs without a block that do not begin a piece are dropped.
 void AddRun(PieceMap* map, const BlockRun& run);

@@ -6,13 +6,16 @@
 
 namespace keepsake {
 
+bool HasSoundSpareFields(const FileEntry& entry) {
+  return entry.CompressedSize == 0 && entry.Reserved == 0 &&
+         entry.Attributes == static_cast<int8_t>(entry.Attributes & 0xFF);
+}
+
 bool IsPlausibleRecord(const FileRecord& record, uint32_t offset, uint16_t volumeNumber) {
   const FileEntry& entry = record.Entry;
   const void* end = std::memchr(entry.Path, 0, kPathSize);
   if (end == nullptr || end == entry.Path) return false;
-  const auto attributeByte = static_cast<int8_t>(entry.Attributes & 0xFF);
-  if (entry.Size < 0 || entry.CompressedSize != 0 || entry.Reserved != 0 ||
-      entry.Attributes != attributeByte || entry.FirstRecordDisk == 0 ||
+  if (entry.Size < 0 || entry.FirstRecordDisk == 0 ||
       entry.FirstRecordOffset < static_cast<int32_t>(kFirstPieceOffset)) {
     return false;
   }

@@ -5,14 +5,14 @@
 //
 //   Judgement. A FileRecord counts only when it is plausible where it stands
 //   (IsPlausibleRecord): a first record carries its own offset and disk, a continuation
-//   record stands at offset 140. An end-of-file marker counts only when a plausible record,
-//   the catalogue or the end of the volume follows it; an end-of-volume marker only at the
-//   very end of the volume. A block whose framing is sound but that does not decode, or whose
-//   checksum fails, is kBadBlock: its place in the order of blocks is known, its bytes are not.
-//   Its length word is believed only when what stands behind the block may follow one (a
-//   block that decodes, or a bad one with such an item behind it; a marker that passes its
-//   judgement; the end of the volume); otherwise the length word is the damage, and the
-//   scan resynchronises from it.
+//   record stands at offset 140; fields that place nothing may be damaged. An end-of-file
+//   marker counts only when a plausible record, the catalogue or the end of the volume
+//   follows it; an end-of-volume marker only at the very end of the volume. A block whose
+//   framing is sound but that does not decode, or whose checksum fails, is kBadBlock: its
+//   place in the order of blocks is known, its bytes are not. Its length word is believed
+//   only when what stands behind the block may follow one (a block that decodes, or a bad
+//   one with such an item behind it; a marker that passes its judgement; the end of the
+//   volume); otherwise the length word is the damage, and the scan resynchronises from it.
 //
 //   Resynchronisation. Where the reader meets damage, or an item fails its judgement, the
 //   scan looks at every later offset for a plausible FileRecord or for a length word
@@ -88,10 +88,15 @@ struct VolumeScan {
 
 // True when record may stand at offset of volume volumeNumber (0: any): Continuation 0
 // with FirstRecordOffset equal to offset and FirstRecordDisk the volume, or Continuation 1
-// at offset 140 naming an earlier disk; a path of 1 to 127 characters; a size not below 0,
-// no CompressedSize (records carry none), Reserved 0, and an attribute word that is its
-// byte sign-extended.
+// at offset 140 naming an earlier disk; a path of 1 to 127 characters; a size not below 0.
+// The fields that place nothing (HasSoundSpareFields) are not asked: a record damaged only
+// there still proves its file and where its blocks stand.
 bool IsPlausibleRecord(const FileRecord& record, uint32_t offset, uint16_t volumeNumber);
+
+// True when an entry's fields that place no byte are as a record is written: no
+// CompressedSize (records carry none), Reserved 0, and an attribute word that is its byte
+// sign-extended. A record without them is damaged there.
+bool HasSoundSpareFields(const FileEntry& entry);
 
 // Reads the header into *header and readies the scan for the items behind it. The verdict
 // is ReadVolumeHeader's; with kCut or kReadFailed the scan gives kEnd at once. volumeNumber

@@ -107,8 +107,8 @@ TEST_F(SalvageImages, WhatEachDamageLeaves) {
          return std::vector<std::string>{"dump.img", "--images", "boot.ima", Image(3)};
        },
        {{"a.bin", "whole"}, {"b.bin", "whole"}, {"c.bin", "whole"}, {"d.txt", "whole"}}, 1,
-       "\"damagedImages\": [{\"image\": \"boot.ima\", \"error\": 26}]"},
-      {"a looping chain in image 3, the one with the catalogue",
+       "\"damagedImages\": [{\"image\": \"boot.ima\", \"error\": 26, \"read\": \"raw sectors\"}]"},
+      {"a looping chain in image 3, the one with the catalogue: every file whole, the image named",
        [&](const std::string& t) {
          std::fstream loop(copy(3, t + "/loop.img"), std::ios::in | std::ios::out | std::ios::binary);
          loop.seekp(512 + 3);  // cluster 2's entry in the first FAT: back to cluster 2
@@ -116,8 +116,8 @@ TEST_F(SalvageImages, WhatEachDamageLeaves) {
          loop.put(static_cast<char>(ReadFile(Image(3))[512 + 4] & 0xF0));
          return std::vector<std::string>{Image(1), "loop.img", Image(2)};
        },
-       {{"a.bin", "whole"}, {"b.bin", "whole"}, {"c.bin", "whole"}, {"d.txt", "whole"}}, 0,
-       "\"unreadable\": []"},
+       {{"a.bin", "whole"}, {"b.bin", "whole"}, {"c.bin", "whole"}, {"d.txt", "whole"}}, 1,
+       "\"damagedImages\": [{\"image\": \"loop.img: BACKUP.003\", \"error\": 0, \"read\": \"raw clusters\"}]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,10 @@
 // bytes; and every file that the restore gets back whole, salvage gets back whole too.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -15,6 +18,7 @@
 #include "program.h"
 
 namespace fs = std::filesystem;
+using apptest::Contains;
 using apptest::Keepsake;
 using apptest::ReadFile;
 using apptest::TempFolder;
@@ -151,23 +155,9 @@ class SalvageProperty : public testing::Test {
     }
   }
 
-  static TempFolder* set_;
-  static std::map<std::string, std::string> originals_;
-  static int disks_;
-};
-
-TempFolder* SalvageProperty::set_ = nullptr;
-std::map<std::string, std::string> SalvageProperty::originals_;
-int SalvageProperty::disks_ = 0;
-
-TEST_F(SalvageProperty, NoWrongByteIsGoodAndEveryFileARestoreGetsIsWhole) {
-  for (uint32_t seed = 1; seed <= 200; ++seed) {
-    std::mt19937 random(seed);
-    TempFolder t;
-    fs::copy(*set_ / "pile", t / "pile", fs::copy_options::recursive);
-    std::string faults;
-    for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) faults += Damage(t / "pile", random) + "; ";
-    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + faults);
+  // Salvages the pile in folder t and checks what it wrote against the originals and
+  // against what a restore of the same disks gets back.
+  static void Check(const TempFolder& t) {
     apptest::Outcome salvage = Keepsake({"salvage", "--disks", "pile", "--to", "out", "--json"}, t.Path());
     ASSERT_TRUE(salvage.status == 0 || salvage.status == 1) << salvage.err;
     std::map<std::string, bool> whole;
@@ -198,6 +188,83 @@ TEST_F(SalvageProperty, NoWrongByteIsGoodAndEveryFileARestoreGetsIsWhole) {
         EXPECT_TRUE(whole[name]) << name << " restored whole, not salvaged whole\n" << salvage.out;
       }
     }
+  }
+
+  static TempFolder* set_;
+  static std::map<std::string, std::string> originals_;
+  static int disks_;
+};
+
+TempFolder* SalvageProperty::set_ = nullptr;
+std::map<std::string, std::string> SalvageProperty::originals_;
+int SalvageProperty::disks_ = 0;
+
+// Seeds 1 to 200; SALVAGE_SEEDS=FIRST-LAST runs others by hand.
+std::pair<uint32_t, uint32_t> Seeds() {
+  const char* given = std::getenv("SALVAGE_SEEDS");
+  uint32_t first = 1, last = 200;
+  if (given != nullptr && std::sscanf(given, "%u-%u", &first, &last) != 2) first = 1, last = 200;
+  return {first, last};
+}
+
+TEST_F(SalvageProperty, NoWrongByteIsGoodAndEveryFileARestoreGetsIsWhole) {
+  for (auto [seed, last] = Seeds(); seed <= last; ++seed) {
+    std::mt19937 random(seed);
+    TempFolder t;
+    fs::copy(*set_ / "pile", t / "pile", fs::copy_options::recursive);
+    std::string faults;
+    for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) faults += Damage(t / "pile", random) + "; ";
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + faults);
+    Check(t);
+  }
+}
+
+// Damage that random seeds once found salvage to lose a file by, and its kin, always tried.
+TEST_F(SalvageProperty, DamageFoundBySeeds) {
+  auto flip = [](const std::string& volume, size_t at, int bit) {
+    std::string bytes = ReadFile(volume);
+    bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+    WriteFile(volume, bytes);
+  };
+  // a.txt's first record stands right behind disk 1's header; its entry behind Continuation.
+  const size_t aEntry = 142;
+  struct Row {
+    const char* what;
+    std::function<void(const std::string& pile)> damage;
+  };
+  const std::vector<Row> rows = {
+      // A length word of 4 there makes a false block of the record's tail whose checksum passes.
+      {"bit 2 of a.txt's record's CompressedSize (seeds 1152, 1363)",
+       [&](const std::string& pile) { flip(Volume(pile, 1), aEntry + 142, 2); }},
+      {"bit 7 of a.txt's record's CompressedSize, the catalogue's disk lost",
+       [&](const std::string& pile) {
+         flip(Volume(pile, 1), aEntry + 142, 7);
+         fs::remove_all(pile + "/disk" + std::to_string(disks_));
+       }},
+      {"a.txt's record's Reserved and attribute word, the catalogue's disk lost",
+       [&](const std::string& pile) {
+         flip(Volume(pile, 1), aEntry + 148, 0);
+         flip(Volume(pile, 1), aEntry + 137, 4);
+         fs::remove_all(pile + "/disk" + std::to_string(disks_));
+       }},
+      // An entry with a piece whose Size reads 0 was taken for an empty file, whole (seed 5125).
+      {"c.txt's catalogue entry's Size zeroed, the disk of its piece lost",
+       [&](const std::string& pile) {
+         const std::string last = Volume(pile, disks_);
+         std::string bytes = ReadFile(last);
+         bytes.replace(bytes.rfind(std::string("c.txt") + '\0') + 132, 4, std::string(4, '\0'));
+         WriteFile(last, bytes);
+         for (int disk = 1; disk < disks_; ++disk)
+           if (Contains(ReadFile(Volume(pile, disk)), std::string("c.txt") + '\0'))
+             fs::remove_all(pile + "/disk" + std::to_string(disk));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder t;
+    fs::copy(*set_ / "pile", t / "pile", fs::copy_options::recursive);
+    row.damage(t / "pile");
+    Check(t);
   }
 }
 

@@ -31,6 +31,7 @@ struct Case {
   std::map<std::string, std::string> salvaged;  // path -> "whole", "lost" or good ranges
   std::vector<std::string> restored;            // what restore gives back whole
   int status;
+  const char* said;  // in the JSON report: the damage named, whole as the files may be
 };
 
 // Six files of size random bytes, behind zeros zero bytes in z when there are any.
@@ -63,29 +64,31 @@ TEST(SalvageAndRestore, SalvageSavesWhatRestoreSaves) {
   const std::vector<Case> cases = {
       {"a 360K image cut to 40,960 bytes: f4 is cut inside its block, f5 and f6 are gone",
        SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { Cut(t + "/imgs/disk1.img", 40960); },
-       {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "lost"}}, {"f1", "f2", "f3"}, 1},
+       {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "lost"}}, {"f1", "f2", "f3"}, 1,
+       R"("unreadable": [{"disk": 1, "offset": 27780, "length": 27332}])"},
       {"a 360K image cut to 61,440 bytes: only the catalogue is cut",
        SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { Cut(t + "/imgs/disk1.img", 61440); },
        {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
-       {"f1", "f2", "f3"}, 0},
+       {"f1", "f2", "f3"}, 1, R"("catalogueCut": true)"},
       {"a 360K image's boot sector gone: nothing mounts, the volume lies in the raw sectors",
        SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { ZeroBoot(Disk(t, 1)); },
        {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
-       {}, 1},
+       {}, 1, R"({"image": "imgs/disk1.img", "error": 26, "read": "raw sectors"})"},
       {"a 360K image's FATs gone: the chain ends after one cluster, the rest follows it",
        SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { ZeroFats(Disk(t, 1)); },
        {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
-       {}, 0},
+       {}, 1, R"({"image": "imgs/disk1.img: BACKUP.001", "error": 0, "read": "raw clusters"})"},
       {"a 360K image's root entry gone: the volume's header starts a sector",
        SixFiles(9000), {"--images", "imgs"}, [](const std::string& t) { ZeroEntry(Disk(t, 1)); },
        {{"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"}, {"f6", "whole"}},
-       {}, 0},
+       {}, 1, R"({"image": "imgs/disk1.img", "error": 0, "read": "raw sectors"})"},
       {"three images' root entries gone: each raw volume ends at its end-of-volume marker, no free space read",
        ThreeDisks(), {"--images", "imgs"},
        [](const std::string& t) {
          for (int disk : {1, 2, 3}) ZeroEntry(Disk(t, disk));
        },
-       {{"big.bin", "whole"}, {"a.bin", "whole"}}, {}, 0},
+       {{"big.bin", "whole"}, {"a.bin", "whole"}}, {}, 1,
+       R"({"image": "imgs/disk3.img", "error": 0, "read": "raw sectors"})"},
       {"three images: disk 1's FATs, disk 2's root entry and disk 3's boot sector gone",
        ThreeDisks(), {"--images", "imgs"},
        [](const std::string& t) {
@@ -93,7 +96,8 @@ TEST(SalvageAndRestore, SalvageSavesWhatRestoreSaves) {
          ZeroEntry(Disk(t, 2));
          ZeroBoot(Disk(t, 3));
        },
-       {{"big.bin", "whole"}, {"a.bin", "whole"}}, {}, 1},
+       {{"big.bin", "whole"}, {"a.bin", "whole"}}, {}, 1,
+       R"({"image": "imgs/disk2.img", "error": 0, "read": "raw sectors"})"},
       {"one bad length word: the zeros' second block grows from 14 bytes to 4,110",
        SixFiles(1000, 29151), {"--disks", "pile"},
        [](const std::string& t) {
@@ -104,7 +108,7 @@ TEST(SalvageAndRestore, SalvageSavesWhatRestoreSaves) {
        },
        {{"z", "0-16384"}, {"f1", "whole"}, {"f2", "whole"}, {"f3", "whole"}, {"f4", "whole"}, {"f5", "whole"},
         {"f6", "whole"}},
-       {"f1", "f2", "f3", "f4", "f5", "f6"}, 1},
+       {"f1", "f2", "f3", "f4", "f5", "f6"}, 1, R"("unreadable": [{"disk": 1, "offset": 314, "length": 22}])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,6 +135,7 @@ TEST(SalvageAndRestore, SalvageSavesWhatRestoreSaves) {
 
     apptest::Outcome salvage = Keepsake({"salvage", c.disks[0], c.disks[1], "--to", "out", "--json"}, t.Path());
     EXPECT_EQ(salvage.status, c.status) << salvage.err;
+    EXPECT_TRUE(apptest::Contains(salvage.out, c.said)) << salvage.out;
     apptest::CheckSalvaged(salvage.out, t / "out", c.salvaged, originals);
     std::map<std::string, apptest::Reported> reported = apptest::FilesOf(salvage.out);
     for (const std::string& name : restored) EXPECT_EQ(reported[name].outcome, "whole") << name << " restored";

@@ -129,7 +129,7 @@ TEST_F(Salvage, WhatEachDamageLeaves) {
          copy(1, d + "/first-dump");
          Zero(d + "/first-dump", 0, 140);
        },
-       allWhole, 0, "\"header\": \"damaged\""},
+       allWhole, 1, "\"header\": \"damaged\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -65,8 +65,17 @@ TEST(SalvageWhy, EachDamageIsSaidAndNoWrongByteIsGood) {
       {"volume number 2 in disk 1's header",
        {{"big.bin", Noise(700000, 1)}, {"a.bin", Noise(5000, 2)}},
        [](const std::string& t) { Put(t + "/" + kDisk1, 28, 2, 2); },
-       {{"big.bin", "whole"}, {"a.bin", "whole"}}, 0,
+       {{"big.bin", "whole"}, {"a.bin", "whole"}}, 1,
        {"pile/disk1/BACKUP.001: damaged header, read as disk 1", "disks found: 1, 2, 3; missing: none"}},
+      {"TotalSize of disk 2, the catalogue's, one more: its catalogue proves disk 1's, one set",
+       {{"big.bin", Noise(500000, 6)}}, [](const std::string& t) { Put(t + "/" + kDisk2, 24, Get(t + "/" + kDisk2, 24) + 1, 4); },
+       {{"big.bin", "whole"}}, 1, {"pile/disk2/BACKUP.002: damaged header, read as disk 2", "disks found: 1, 2; missing: none"}},
+      {"FileCount of disk 2 one more: its catalogue no longer fills its volume as the header says",
+       {{"big.bin", Noise(500000, 6)}}, [](const std::string& t) { Put(t + "/" + kDisk2, 22, 2, 2); },
+       {{"big.bin", "whole"}}, 1, {"pile/disk2/BACKUP.002: damaged header, read as disk 2", "1 files, 500,000 bytes"}},
+      {"TotalSize of disk 1 one more: the catalogue names its first record",
+       {{"big.bin", Noise(500000, 6)}}, [](const std::string& t) { Put(t + "/" + kDisk1, 24, Get(t + "/" + kDisk1, 24) + 1, 4); },
+       {{"big.bin", "whole"}}, 1, {"pile/disk1/BACKUP.001: damaged header, read as disk 1", "disks found: 1, 2; missing: none"}},
       {"volume number 2 in disk 1's header, disk 2 lost",
        {{"big.bin", Noise(700000, 1)}, {"a.bin", Noise(5000, 2)}},
        [](const std::string& t) {
@@ -147,27 +156,42 @@ TEST(SalvageWhy, JsonNamesTheFileWrittenForANameThatIsNoUtf8) {
   EXPECT_EQ(ReadFile(t / "out/data/b\xe9g.bin"), Noise(40000, 5));
 }
 
-// A volume whose TotalSize was changed forms a set of its own; each goes into its own folder.
-TEST(SalvageWhy, ASetThatDiffersOnlyInTotalSizeGetsAFolderOfItsOwn) {
+// Two sets that two backups began in the same second share SessionId and creation date and
+// time; differing in FileCount and TotalSize, they stay two sets, each in a folder of its own,
+// also where a disk of one is free in the other (its records link to nothing there).
+TEST(SalvageWhy, SetsBegunInTheSameSecondStayApart) {
   TempFolder t;
-  const std::string big = Noise(500000, 6);
+  const std::string big = Noise(700000, 6), small = Noise(3000, 7);
   WriteFile(t / "src/big.bin", big);
+  WriteFile(t / "other/small.bin", small);
   ASSERT_EQ(Keepsake({"backup", "--disks", "../pile", "--disk-size", "360K", "big.bin"}, t / "src").status, 0);
-  Put(t / kDisk2, 24, Get(t / kDisk2, 24) + 1, 4);
-  apptest::Outcome salvage = Keepsake({"salvage", "--disks", "pile", "--to", "out"}, t.Path());
-  EXPECT_EQ(salvage.status, 1);
-  EXPECT_FALSE(Contains(salvage.err, "exists")) << salvage.err;
-  std::vector<std::string> folders;
-  for (const fs::directory_entry& folder : fs::directory_iterator(t / "out")) {
-    folders.push_back(folder.path().filename().string());
-    std::string damaged = ReadFile(folder.path() / "big.bin.damaged");
-    ASSERT_EQ(damaged.size(), big.size());
-    const bool first = damaged.compare(0, 344064, big, 0, 344064) == 0;
-    EXPECT_TRUE(first ? damaged.compare(344064, std::string::npos, std::string(big.size() - 344064, '\0')) == 0
-                      : damaged.compare(344064, std::string::npos, big, 344064) == 0)
-        << folder.path();
+  ASSERT_EQ(Keepsake({"backup", "--disks", "../pile2", "--disk-size", "360K", "small.bin"}, t / "other").status, 0);
+  // The other set's header as though begun in the same second: bytes 4 to 21.
+  const std::string stamp = ReadFile(t / kDisk1).substr(4, 18), other = t / "pile2/disk1/BACKUP.001";
+  std::string volume = ReadFile(other);
+  volume.replace(4, 18, stamp);
+  WriteFile(other, volume);
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first ? "with disk 1 of the first set" : "its disk 1 lost, the other's disk 1 free in it");
+    TempFolder run;
+    fs::copy(t / "pile", run / "pile", fs::copy_options::recursive);
+    if (!first) fs::remove_all(run / "pile/disk1");
+    fs::create_directories(run / "pile/more");
+    fs::copy_file(other, run / "pile/more/BACKUP.001");
+    apptest::Outcome salvage = Keepsake({"salvage", "--disks", "pile", "--to", "out"}, run.Path());
+    EXPECT_EQ(salvage.status, first ? 0 : 1) << salvage.out;
+    EXPECT_FALSE(Contains(salvage.out, "damaged header")) << salvage.out;
+    std::vector<std::string> folders;
+    for (const fs::directory_entry& folder : fs::directory_iterator(run / "out")) {
+      folders.push_back(folder.path().filename().string());
+      if (fs::exists(folder.path() / "small.bin")) {
+        EXPECT_EQ(ReadFile(folder.path() / "small.bin"), small);
+      } else if (first) {
+        EXPECT_EQ(ReadFile(folder.path() / "big.bin"), big);
+      }
+    }
+    EXPECT_EQ(folders.size(), 2u) << salvage.out;
   }
-  EXPECT_EQ(folders.size(), 2u);
 }
 
 }  // namespace

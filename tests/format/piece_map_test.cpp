@@ -204,6 +204,14 @@ TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
       {"B's continuation on volume 3 names disk 1: its blocks go by where they stand",
        [&](std::vector<Bytes>* v) { (*v)[2][140 + kEntry + 146] = 1; }, {}, {"whole", "whole", "whole"},
        {FindingKind::kRecordDisagrees}},
+      {"A's first record with a compressed size, the catalogue lost: its blocks still follow it",
+       [&](std::vector<Bytes>* v) { put(&(*v)[0], 140 + kEntry + 142, 4); }, {5},
+       {"whole", "whole", "lost"}, {FindingKind::kRecordDamaged}},
+      {"B's continuation on volume 3 with Reserved and attributes damaged: read by its other fields",
+       [&](std::vector<Bytes>* v) {
+         put(&(*v)[2], 140 + kEntry + 148, 1);
+         (*v)[2][140 + kEntry + 137] = 0x10;
+       }, {}, {"whole", "whole", "whole"}, {FindingKind::kRecordDamaged}},
       {"B's entry a block larger, volume 3 lost: B3 and B4 are not placed from the back",
        [&](std::vector<Bytes>* v) { put(&(*v)[4], catalogue((*v)[4]) + 152 + 132, 70000 + 16384); }, {3},
        {"whole", "damaged 0-16384", "whole"}, {FindingKind::kRecordDisagrees}},

@@ -177,12 +177,19 @@ TEST(VolumeScan, RecordsJudgedWhereTheyStand) {
   bad = record;
   std::memset(bad.Entry.Path, 'x', kPathSize);
   EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3)) << "no terminator";
+  // Fields that place nothing, damaged: the record still stands, known to be damaged.
+  EXPECT_TRUE(HasSoundSpareFields(record.Entry));
   bad = record;
   bad.Entry.CompressedSize = 7;
-  EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3)) << "records carry no compressed size";
+  EXPECT_TRUE(IsPlausibleRecord(bad, 400, 3));
+  EXPECT_FALSE(HasSoundSpareFields(bad.Entry)) << "records carry no compressed size";
   bad = record;
   bad.Entry.Attributes = 0x120;
-  EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3)) << "an attribute word not sign-extended";
+  EXPECT_TRUE(IsPlausibleRecord(bad, 400, 3));
+  EXPECT_FALSE(HasSoundSpareFields(bad.Entry)) << "an attribute word not sign-extended";
+  bad = record;
+  bad.Entry.Reserved = 1;
+  EXPECT_FALSE(HasSoundSpareFields(bad.Entry));
   bad = record;
   bad.Entry.Size = -1;
   EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3));
