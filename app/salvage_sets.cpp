@@ -13,7 +13,7 @@
 #include "format/catalogue.h"
 #include "format/volume_name.h"
 #include "format/volume_scan.h"
-#include "platform/fat.h"
+#include "platform/media/fat.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "app/image_look.h"
-#include "platform/image_disk.h"
+#include "platform/media/image_disk.h"
 
 namespace app {
 
