@@ -2,6 +2,7 @@
 // files: which byte ranges each file gets back, and that the bytes placed are the file's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -86,6 +87,16 @@ PieceMap Salvaged(const Set& set, const std::vector<const Bytes*>& volumes) {
   return map;
 }
 
+// The same, of the volumes but those numbered in lost.
+PieceMap Salvaged(const Set& set, const std::vector<Bytes>& volumes, const std::vector<int>& lost) {
+  std::vector<const Bytes*> present;
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    bool gone = std::find(lost.begin(), lost.end(), static_cast<int>(v + 1)) != lost.end();
+    present.push_back(gone ? nullptr : &volumes[v]);
+  }
+  return Salvaged(set, present);
+}
+
 // A file's outcome as text: "whole", "lost", or "damaged 0-16384 32768-40000".
 std::string Outcome(const SalvagedFile& file) {
   if (file.outcome == Salvage::kWhole) return "whole";
@@ -136,12 +147,7 @@ TEST(PieceMap, FilesRebuiltFromWhatIsLeft) {
   for (const Case& c : cases) {
     std::vector<Bytes> volumes = set.volumes;
     c.damage(&volumes);
-    std::vector<const Bytes*> present;
-    for (size_t v = 0; v < volumes.size(); ++v) {
-      bool lost = std::find(c.lost.begin(), c.lost.end(), static_cast<int>(v + 1)) != c.lost.end();
-      present.push_back(lost ? nullptr : &volumes[v]);
-    }
-    PieceMap map = Salvaged(set, present);
+    PieceMap map = Salvaged(set, volumes, c.lost);
     EXPECT_EQ(map.hasCatalogue, c.catalogue) << c.name;
     std::vector<std::string> outcomes;
     for (const SalvagedFile& file : map.files) outcomes.push_back(Outcome(file));
@@ -160,10 +166,8 @@ TEST(PieceMap, AFileThatFillsItsVolumeToTheBrimIsWhole) {
   set.volumes = SpannedSet(&set.list, set.files, 2, true);
   ASSERT_EQ(set.volumes.size(), 3u);
   auto outcomes = [&](const std::vector<Bytes>& volumes, int lost) {
-    std::vector<const Bytes*> present;
-    for (size_t v = 0; v < volumes.size(); ++v) present.push_back(int(v + 1) == lost ? nullptr : &volumes[v]);
     std::vector<std::string> all;
-    for (const SalvagedFile& file : Salvaged(set, present).files) all.push_back(Outcome(file));
+    for (const SalvagedFile& file : Salvaged(set, volumes, {lost}).files) all.push_back(Outcome(file));
     return all;
   };
   EXPECT_EQ(outcomes(set.volumes, 0), (std::vector<std::string>{"whole", "whole", "whole"}));
@@ -220,12 +224,7 @@ TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
     SCOPED_TRACE(c.name);
     std::vector<Bytes> volumes = set.volumes;
     c.damage(&volumes);
-    std::vector<const Bytes*> present;
-    for (size_t v = 0; v < volumes.size(); ++v) {
-      bool lost = std::find(c.lost.begin(), c.lost.end(), static_cast<int>(v + 1)) != c.lost.end();
-      present.push_back(lost ? nullptr : &volumes[v]);
-    }
-    PieceMap map = Salvaged(set, present);
+    PieceMap map = Salvaged(set, volumes, c.lost);
     std::vector<std::string> outcomes;
     for (const SalvagedFile& file : map.files) outcomes.push_back(Outcome(file));
     EXPECT_EQ(outcomes, c.outcomes);
