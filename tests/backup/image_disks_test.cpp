@@ -109,17 +109,19 @@ TEST(ImageDisks, SetSpansImagesAndALabelledBlankIsEmpty) {
   run.ExpectNothingOpen();
 }
 
+// What count gives of the machine after a clean backup onto the images.
+uint64_t CountedInACleanRun(const std::function<uint64_t(platform::Machine&)>& count) {
+  ImageBackup clean;
+  clean.SetUpRun();
+  clean.rig.Machine().ResetCalls();
+  EXPECT_EQ(clean.Backup(), -1);
+  return count(clean.rig.Machine());
+}
+
 // Each write of a clean run, in turn: failed, cut short, or met by the disk pulled out.
 TEST(ImageDisks, BrokenWritesLeaveEveryImageWhole) {
   if (!HaveFsck()) GTEST_SKIP() << "fsck.fat is missing";
-  uint64_t writes = 0;
-  {
-    ImageBackup clean;
-    clean.SetUpRun();
-    clean.rig.Machine().ResetCalls();
-    ASSERT_EQ(clean.Backup(), -1);
-    writes = clean.rig.Machine().Calls(Service::Write);
-  }
+  uint64_t writes = CountedInACleanRun([](platform::Machine& m) { return m.Calls(Service::Write); });
   ASSERT_GT(writes, 20u);
   const std::pair<const char*, std::function<void(ImageBackup&, uint64_t)>> breaks[] = {
       {"failed", [](ImageBackup& run, uint64_t n) {
@@ -190,14 +192,7 @@ void ExpectRestores(ImageBackup& run) {
 // onto the images and restores.
 TEST(ImageDisks, AKillAfterAnyImageWriteLeavesOnlyWhatMendsWithoutLoss) {
   if (!HaveFsck()) GTEST_SKIP() << "fsck.fat is missing";
-  uint64_t writes = 0;
-  {
-    ImageBackup clean;
-    clean.SetUpRun();
-    clean.rig.Machine().ResetCalls();
-    ASSERT_EQ(clean.Backup(), -1);
-    writes = clean.rig.Machine().ImageWrites();
-  }
+  uint64_t writes = CountedInACleanRun([](platform::Machine& m) { return m.ImageWrites(); });
   ASSERT_GT(writes, 100u);
   for (uint64_t n = 1; n <= writes; ++n) {
     SCOPED_TRACE("killed after image write " + std::to_string(n));
