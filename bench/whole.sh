@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole runs side by side: backs up and restores the same trees (copied first, see below) with build/keepsake (onto one
-# large simulated disk) and with the tools a user would pick instead: tar -c | gzip -1,
-# tar -c | lz4, plain tar -c, zip -1. Prints, per tree and tool, the median time of backup
+# large simulated disk; keepsake-1 is the same on one thread) and with the tools a user would
+# pick instead: tar -c | gzip -1, tar -c | pigz -1, tar -c | zstd -1 -T0, tar -c | lz4,
+# plain tar -c, zip -1. Prints, per tree and tool, the median time of backup
 # and restore, peak memory (maximum resident set, GNU time), the archive's size, and
 # keepsake's time as a multiple of each peer's; then the system calls of a keepsake backup
 # and restore (strace -c) per file and per MB; then restore of 9,000 files in one folder
@@ -22,7 +23,7 @@ if [ ! -x "$keepsake" ]; then
   "$here/scripts/deps.sh"
   "$here/scripts/build.sh" build plain >/dev/null
 fi
-for tool in tar gzip lz4 zip unzip strace python3 /usr/bin/time; do
+for tool in tar gzip pigz zstd lz4 zip unzip strace python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/deps.sh installs it)"; exit 1; }
 done
 trees=("$@")
@@ -84,6 +85,12 @@ measure() {
     case $tool in
       keepsake) run "$work/b.txt" "$keepsake" backup --quiet --overwrite --disks "$archive" \
                   --disk-size 2000M "$dir" ;;
+      keepsake-1) run "$work/b.txt" "$keepsake" backup --quiet --overwrite --threads 1 \
+                  --disks "$archive" --disk-size 2000M "$dir" ;;
+      tar+pigz) run "$work/b.txt" bash -c 'tar -cf - -C "$1" "$2" | pigz -1 >"$3/a.tgz"' _ \
+                  "$parent" "$base" "$archive" ;;
+      tar+zstd) run "$work/b.txt" bash -c 'tar -cf - -C "$1" "$2" | zstd -1 -T0 -q >"$3/a.tar.zst"' _ \
+                  "$parent" "$base" "$archive" ;;
       tar+gzip) run "$work/b.txt" bash -c 'tar -cf - -C "$1" "$2" | gzip -1 >"$3/a.tgz"' _ \
                   "$parent" "$base" "$archive" ;;
       tar+lz4)  run "$work/b.txt" bash -c 'tar -cf - -C "$1" "$2" | lz4 -1 -q >"$3/a.tar.lz4"' _ \
@@ -93,7 +100,9 @@ measure() {
                   "$parent" "$base" "$archive" ;;
     esac
     case $tool in
-      keepsake) run "$work/r.txt" "$keepsake" restore --quiet --overwrite --disks "$archive" --to "$out" ;;
+      keepsake|keepsake-1) run "$work/r.txt" "$keepsake" restore --quiet --overwrite --disks "$archive" --to "$out" ;;
+      tar+pigz) run "$work/r.txt" bash -c 'pigz -dc "$1/a.tgz" | tar -xf - -C "$2"' _ "$archive" "$out" ;;
+      tar+zstd) run "$work/r.txt" bash -c 'zstd -dc -q "$1/a.tar.zst" | tar -xf - -C "$2"' _ "$archive" "$out" ;;
       tar+gzip) run "$work/r.txt" bash -c 'gzip -dc "$1/a.tgz" | tar -xf - -C "$2"' _ "$archive" "$out" ;;
       tar+lz4)  run "$work/r.txt" bash -c 'lz4 -dc -q "$1/a.tar.lz4" | tar -xf - -C "$2"' _ "$archive" "$out" ;;
       tar)      run "$work/r.txt" tar -xf "$archive/a.tar" -C "$out" ;;
@@ -149,7 +158,7 @@ PY
 done
 trees=("${prepared[@]}")
 
-tools=(keepsake tar+gzip tar+lz4 tar zip)
+tools=(keepsake keepsake-1 tar+gzip tar+pigz tar+zstd tar+lz4 tar zip)
 for entry in "${trees[@]}"; do
   name=${entry%%=*}
   dir=$(realpath "${entry#*=}")
@@ -171,21 +180,21 @@ for entry in sys.argv[2:]:
 table = {}
 for tree, tool, op, secs, peak, size in rows:
     table[(tree, tool, op)] = (float(secs), int(peak), int(size))
-head = f"{'tree':<11}{'tool':<10}{'op':<8}{'seconds':>9}{'MB/s':>8}{'peak MB':>9}{'size MB':>9}{'ratio':>8}"
+head = f"{'tree':<11}{'tool':<12}{'op':<8}{'seconds':>9}{'MB/s':>8}{'peak MB':>9}{'size MB':>9}{'ratio':>8}"
 for name, (folder, total, files) in trees.items():
     print(f"\n{name}: {folder}, {files} files, {total / 1e6:.1f} MB")
     print(head)
     print("-" * len(head))
     for op in ("backup", "restore"):
         ks = table.get((name, "keepsake", op))
-        for tool in ("keepsake", "tar+gzip", "tar+lz4", "tar", "zip"):
+        for tool in ("keepsake", "keepsake-1", "tar+gzip", "tar+pigz", "tar+zstd", "tar+lz4", "tar", "zip"):
             r = table.get((name, tool, op))
             if not r:
                 continue
             secs, peak, size = r
             ratio = f"{ks[0] / secs:>8.2f}" if ks and tool != "keepsake" and secs > 0 else f"{'':>8}"
             rate = total / 1e6 / secs if secs > 0 else 0
-            print(f"{name:<11}{tool:<10}{op:<8}{secs:>9.2f}{rate:>8.0f}{peak / 1024:>9.1f}"
+            print(f"{name:<11}{tool:<12}{op:<8}{secs:>9.2f}{rate:>8.0f}{peak / 1024:>9.1f}"
                   f"{size / 1e6:>9.1f}{ratio}")
 PY
 

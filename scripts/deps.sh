@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           liblz4-dev liblzf-dev liblzo2-dev zlib1g-dev mtools dosfstools dosbox
           clang libclang-rt-14-dev python3 tar dpkg-dev util-linux mount groff-base
-          zip unzip lz4 strace time)
+          zip unzip lz4 zstd pigz strace time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
