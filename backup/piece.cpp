@@ -80,11 +80,16 @@ static void ExpectAhead(CompressAhead& ahead, int16_t source, const uint32_t* ta
   }
 }
 
+// Handing blocks to the pool costs more than it gains unless the file holds this many
+// blocks beyond the one at hand; a text tree is mostly files of one or two.
+static constexpr uint32_t kBlocksWorthAhead = 4;
+
 // The block compressed on this thread, or taken from those compressed ahead; either way
-// the same bytes and the same table.
+// the same bytes and the same table. left: the bytes the file's entry gives beyond these.
 static int16_t Compress(BackupRun* run, int16_t source, const uint8_t* input, uint16_t n,
-                        uint8_t* output, uint32_t* table) {
-  if (!run->ahead) return CompressBlock(input, n, output, table, kHashEntries);
+                        uint8_t* output, uint32_t* table, uint32_t left) {
+  if (!run->ahead || (run->ahead->ExpectedBytes() == 0 && left < kBlocksWorthAhead * kBlockSize))
+    return CompressBlock(input, n, output, table, kHashEntries);
   int16_t length = run->ahead->Compress(input, n, output, table);
   ExpectAhead(*run->ahead, source, table);
   return length;
@@ -96,7 +101,11 @@ static bool WriteBlock(host::ControlHandle control, BackupRun* run, uint16_t n) 
   auto* input = static_cast<uint8_t*>(platform::FarAddress(instance->Buffers.InputBuffer));
   auto* output = static_cast<uint8_t*>(platform::FarAddress(instance->Buffers.OutputBuffer));
   auto* table = static_cast<uint32_t*>(platform::FarAddress(instance->Buffers.HashTable));
-  int16_t length = Compress(run, instance->FileHandle, input, n, output + kLengthWordSize, table);
+  const FileEntry* entry = FileListEntry(control, static_cast<uint16_t>(instance->FileListIndex));
+  const uint32_t done = static_cast<uint32_t>(instance->FileRead) + n;
+  const uint32_t whole = static_cast<uint32_t>(entry->Size);
+  int16_t length = Compress(run, instance->FileHandle, input, n, output + kLengthWordSize, table,
+                            whole > done ? whole - done : 0);
   uint16_t size = DataBlockSize(length);
   if (!PutBlock(&run->writer, output, length)) return WriteFailed(control);
   instance->FileRead = Grown(instance->FileRead, n);
