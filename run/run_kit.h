@@ -10,12 +10,9 @@
 #include <cstdint>
 
 #include "host/host.h"
-#include "codec/codec.h"
 #include "keepsake.h"
 
 namespace keepsake {
-
-static_assert(kBlockBytes == kBlockSize, "the published block size is the codec's");
 
 // Zeroes the working fields and counters that every run starts from: no volume or file
 // open (handles -1), FileContinues, WriteTarget, CancelFlag and DoneFlag 0, DiskNumber and
