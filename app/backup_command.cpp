@@ -72,7 +72,7 @@ bool CatalogueFits(const Options& options, size_t files) {
   if (!DiskSize(options.disks, bytes, cluster)) return true;
   uint64_t header = (keepsake::kVolumeHeaderBytes + cluster - 1) / cluster * cluster;
   uint64_t catalogue = uint64_t{keepsake::kCatalogueEntryBytes} * files;
-  if (header + catalogue + keepsake::kFreeSpaceMargin <= bytes) return true;
+  if (header <= bytes && keepsake::CatalogueFitsDisk(bytes - header, files)) return true;
   SayError(Fill(Msg::CatalogueTooBig, {Grouped(files), Grouped(catalogue), Grouped(bytes)}));
   return false;
 }

@@ -175,6 +175,12 @@ inline constexpr uint16_t kCatalogueEntryBytes = 152;  // one entry of the catal
 // the catalogue needs its own size beyond it.
 inline constexpr int32_t kFreeSpaceMargin = 32767;
 
+// Whether the catalogue of `files` entries goes onto a disk with `freeBytes` free: its
+// entries and the margin beyond them.
+constexpr bool CatalogueFitsDisk(uint64_t freeBytes, uint64_t files) {
+  return freeBytes >= files * kCatalogueEntryBytes + kFreeSpaceMargin;
+}
+
 // ---- Events ----------------------------------------------------------------------------
 
 // X(index, name): the eight events in the order of the model's event list.
