@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "codec/buffers.h"
 #include "platform/platform.h"
+#include "run/codec_buffers.h"
 #include "run/drives.h"
 #include "run/events.h"
 #include "run/instance.h"
