@@ -65,8 +65,8 @@ static int16_t RestoreChosen(host::ControlHandle control, RestoreRun* run) {
 }
 
 static void ReadCatalogueOnly(host::ControlHandle control, RestoreRun* run) {
-  int16_t result = static_cast<int16_t>(ReadLastDisk(control, run));
-  Instance(control)->Result = result;
+  bool read = ReadLastDisk(control, run);
+  Instance(control)->Result = read ? kResultCatalogueRead : kResultNotDone;
   CloseVolume(control);
 }
 
