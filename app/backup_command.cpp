@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 namespace app {
 namespace {
 
-constexpr uint64_t kVolumeHeaderBytes = 140;
-
 // Volumes of this name on pile disks beyond the set's last one belong to an older set; a
 // later list or restore would take the highest of them for this set's last disk. Only
 // --overwrite removes them, and only inside the pile's own disk folders (never through a
@@ -72,9 +70,9 @@ bool DiskSize(const DiskOptions& options, uint64_t& bytes, uint64_t& cluster) {
 bool CatalogueFits(const Options& options, size_t files) {
   uint64_t bytes = 0, cluster = 1;
   if (!DiskSize(options.disks, bytes, cluster)) return true;
-  uint64_t header = (kVolumeHeaderBytes + cluster - 1) / cluster * cluster;
+  uint64_t header = (keepsake::kVolumeHeaderBytes + cluster - 1) / cluster * cluster;
   uint64_t catalogue = uint64_t{keepsake::kCatalogueEntryBytes} * files;
-  if (header + catalogue + keepsake::kFreeSpaceMargin <= bytes) return true;
+  if (header <= bytes && keepsake::CatalogueFitsDisk(bytes - header, files)) return true;
   SayError(Fill(Msg::CatalogueTooBig, {Grouped(files), Grouped(catalogue), Grouped(bytes)}));
   return false;
 }

@@ -7,7 +7,6 @@
 #include "run/file_list.h"
 #include "run/instance.h"
 #include "run/run_kit.h"
-#include "format/catalogue.h"
 #include "format/volume_writer.h"
 #include "platform/platform.h"
 
@@ -31,10 +30,9 @@ static bool WriteCatalogueHere(host::ControlHandle control, BackupRun* run) {
 
 bool WriteCatalogue(host::ControlHandle control, BackupRun* run) {
   int32_t free = MeasureFreeSpace(control, offsetof(ControlInstance, BackupDrive));
-  // Computed in 32 bits: 216 entries already need more than 16 bits hold.
   uint16_t count = static_cast<uint16_t>(Instance(control)->FileListCount);
-  int32_t needed = static_cast<int32_t>(CatalogueSize(count) + kFreeSpaceMargin);
-  if (free != -1 && free >= needed) return WriteCatalogueHere(control, run);
+  if (free >= 0 && CatalogueFitsDisk(static_cast<uint32_t>(free), count))
+    return WriteCatalogueHere(control, run);
 
   // Too little room: this volume ends as it is, behind its last end-of-file marker, and the
   // catalogue goes onto a volume of its own on the next disk.

@@ -3,12 +3,12 @@
 #include <cstddef>
 
 #include "backup/backup.h"
-#include "codec/buffers.h"
 #include "codec/codec.h"
 #include "format/data_block.h"
 #include "format/file_record.h"
 #include "format/volume_writer.h"
 #include "platform/platform.h"
+#include "run/codec_buffers.h"
 #include "run/events.h"
 #include "run/file_list.h"
 #include "run/instance.h"

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "backup/backup.h"
-#include "codec/buffers.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
+#include "run/codec_buffers.h"
 #include "run/dates.h"
 #include "run/events.h"
 #include "run/file_list.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/buffers.h"
 #include "codec/codec.h"
+#include "run/codec_buffers.h"
 
 namespace {
 

@@ -2,16 +2,17 @@
 #include "control/entries.h"
 
 #include "control/model.h"
-#include "run/module_instance.h"
 #include "control/module_state.h"
 #include "host/host.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
+#include "run/message_text.h"
 
 using namespace keepsake;
 
 extern "C" int LibMain(uint16_t instance) {
-  SetModuleInstance(instance);
+  Module().ModuleInstance = instance;
+  SetMessageModule(instance);
   return 1;
 }
 
@@ -23,12 +24,12 @@ extern "C" int VBINITCC(uint16_t, int runtime) {
   ModuleState& module = Module();
   module.UseCount++;
   if (runtime == 0 && module.BitmapLoaded == 0) {
-    module.DesignBitmap = platform::LoadBitmap(ModuleInstance(), kDesignBitmapId);
+    module.DesignBitmap = platform::LoadBitmap(module.ModuleInstance, kDesignBitmapId);
     if (module.DesignBitmap == 0) return 0;
     platform::GetBitmapSize(module.DesignBitmap, &module.BitmapWidth, &module.BitmapHeight);
     module.BitmapLoaded = 1;
   }
-  return host::HostRegisterModel(ModuleInstance(), &kControlModel);
+  return host::HostRegisterModel(module.ModuleInstance, &kControlModel);
 }
 
 extern "C" void VBTERMCC() {

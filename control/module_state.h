@@ -1,7 +1,8 @@
 // module_state.h: the library's state shared by every control and every host that uses it,
 // and the design-time picture that the control's window shows.
 //
-// All fields are 0 when the library is loaded. The picture (bitmap 102) is loaded by the
+// All fields are 0 when the library is loaded; its load entry then keeps the instance
+// handle it is given, through which the module's resources are reached. The picture (bitmap 102) is loaded by the
 // first VBINITCC of the design environment and lives until the VBTERMCC that brings
 // UseCount back to 0; a host that only runs programs never loads it, so BitmapWidth and
 // BitmapHeight stay 0 and the window is made 0 by 0 pixels.
@@ -14,6 +15,7 @@
 namespace keepsake {
 
 struct ModuleState {
+  uint16_t ModuleInstance;  // the library's instance handle, kept by the load entry
   uint16_t DesignBitmap;  // GDI bitmap of resource 102, 0 when not loaded
   int16_t BitmapHeight;
   int16_t BitmapWidth;

@@ -166,11 +166,20 @@ inline constexpr uint16_t kMaxFiles = 16300;        // entries of the file list
 inline constexpr uint16_t kMaxStoredPath = 127;     // bytes of a stored path
 inline constexpr int16_t kMaxVolumes = 999;         // a volume's extension has three digits
 inline constexpr uint64_t kMaxSetBytes = 0xFFFFFFFFull;  // BackupSize counts in 32 bits
-inline constexpr uint16_t kBlockBytes = 16384;      // source bytes of one data block
+// The format's own sizes, restated for applications that see neither the format nor the
+// codec; the control is built only while they agree.
+inline constexpr uint16_t kBlockBytes = 16384;         // source bytes of one data block
+inline constexpr uint16_t kVolumeHeaderBytes = 140;    // the header at the start of a volume
 inline constexpr uint16_t kCatalogueEntryBytes = 152;  // one entry of the catalogue
 // A volume is begun, and a block written, only with at least this many bytes free;
 // the catalogue needs its own size beyond it.
 inline constexpr int32_t kFreeSpaceMargin = 32767;
+
+// Whether the catalogue of `files` entries goes onto a disk with `freeBytes` free: its
+// entries and the margin beyond them.
+constexpr bool CatalogueFitsDisk(uint64_t freeBytes, uint64_t files) {
+  return freeBytes >= files * kCatalogueEntryBytes + kFreeSpaceMargin;
+}
 
 // ---- Events ----------------------------------------------------------------------------
 

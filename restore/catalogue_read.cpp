@@ -10,11 +10,11 @@
 
 namespace keepsake {
 
-int ReadLastDisk(host::ControlHandle control, RestoreRun* run) {
-  return AskForVolume(control, run, kPromptLastDisk) ? ReadCatalogue(control, run) : 0;
+bool ReadLastDisk(host::ControlHandle control, RestoreRun* run) {
+  return AskForVolume(control, run, kPromptLastDisk) && ReadCatalogue(control, run);
 }
 
-int ReadCatalogue(host::ControlHandle control, RestoreRun* run) {
+bool ReadCatalogue(host::ControlHandle control, RestoreRun* run) {
   uint16_t count = static_cast<uint16_t>(Instance(control)->FileNums);
   if (OpenCatalogue(&run->reader, count) != VolumeDamage::kNone) {
     return ReportFailure(control, kErrorReadBackupFile);
@@ -25,7 +25,7 @@ int ReadCatalogue(host::ControlHandle control, RestoreRun* run) {
   uint32_t leftBytes = 0;
   for (uint16_t i = 0; i < count; ++i) {
     FileEntry* entry = AppendFileEntry(control);
-    if (entry == nullptr) return 0;
+    if (entry == nullptr) return false;
     VolumeDamage damage = ReadCatalogueEntry(&run->reader, entry);
     if (damage == VolumeDamage::kEntryWithoutPiece) {
       // A file whose data the set does not hold (its backup ended before it): listed as
@@ -40,11 +40,11 @@ int ReadCatalogue(host::ControlHandle control, RestoreRun* run) {
   ControlInstance* ci = Instance(control);
   ci->SelectedFiles = static_cast<int16_t>(ci->SelectedFiles - leftOut);
   ci->BackupSize = Grown(ci->BackupSize, 0u - leftBytes);
-  return 1;
+  return true;
 }
 
-int AskRestoreList(host::ControlHandle control) {
-  return RaiseEditRestoreList(control) ? 1 : 0;
+bool AskRestoreList(host::ControlHandle control) {
+  return RaiseEditRestoreList(control);
 }
 
 }  // namespace keepsake

@@ -22,8 +22,8 @@ static uint32_t Expected(const ControlInstance* ci) { return static_cast<uint32_
 // whose blocks gave other than its record's size is damaged, though every checksum passed
 // (an end-of-file marker too early, a run length changed where the checksum cannot tell):
 // it is refused as a block whose checksum fails.
-static int EndFile(host::ControlHandle control) {
-  int result = 1;
+static bool EndFile(host::ControlHandle control) {
+  bool result = true;
   ControlInstance* ci = Instance(control);
   if (Restored(ci) != Expected(ci)) return ReportFailure(control, kErrorChecksumError);
   if (ci->WriteTarget == 1) {
@@ -31,7 +31,7 @@ static int EndFile(host::ControlHandle control) {
         platform::DosSetFileDateTime(ci->FileHandle, ci->EntryDate, ci->EntryTime) != 0) {
       result = ReportFailure(control, kErrorWriteFile);
     } else {
-      if (!CloseFile(control)) result = 0;
+      if (!CloseFile(control)) result = false;
     }
   }
   ci = Instance(control);
@@ -41,14 +41,14 @@ static int EndFile(host::ControlHandle control) {
 }
 
 // The end-of-volume marker: the file goes on in the next volume; the target stays open.
-static int EndVolume(host::ControlHandle control) {
+static bool EndVolume(host::ControlHandle control) {
   Instance(control)->FileContinues = 1;
   return CloseVolume(control);
 }
 
 // One DataBlock of length word `length`, its payload and checksum read into InputBuffer:
 // decoded and checked, written or passed over, counted, then Progress.
-static int RestoreBlock(host::ControlHandle control, int16_t length) {
+static bool RestoreBlock(host::ControlHandle control, int16_t length) {
   ControlInstance* ci = Instance(control);
   uint16_t stored = static_cast<uint16_t>(PayloadSize(length) + kChecksumSize);
   uint8_t* input = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.InputBuffer));
@@ -70,10 +70,10 @@ static int RestoreBlock(host::ControlHandle control, int16_t length) {
   ci->BackupRead = Grown(ci->BackupRead, stored);
   ci->FileRead = Grown(ci->FileRead, stored);
 
-  return RaiseProgress(control) ? 1 : 0;
+  return RaiseProgress(control);
 }
 
-int ExtractFileData(host::ControlHandle control, RestoreRun* run) {
+bool ExtractFileData(host::ControlHandle control, RestoreRun* run) {
   for (;;) {
     // Room for any block on the target's drive before its length word is read.
     if (MeasureFreeSpace(control, offsetof(ControlInstance, FileDrive)) < kFreeSpaceMargin) {
@@ -88,7 +88,7 @@ int ExtractFileData(host::ControlHandle control, RestoreRun* run) {
       case ItemKind::kEndOfVolume:
         return EndVolume(control);
       case ItemKind::kBlock:
-        if (!RestoreBlock(control, item.length)) return 0;
+        if (!RestoreBlock(control, item.length)) return false;
         break;
       default:  // a length word cut off or out of bounds, a block cut off, bytes behind an
                 // end-of-volume marker: nothing more decoded

@@ -23,13 +23,13 @@ static void StoredPath(const FileEntry& entry, char* path) {
 
 // Appends the entry to the file list, for a full restore, which lists the files it meets.
 // A list that cannot grow stops the run without a message.
-static int ListFile(host::ControlHandle control, const FileEntry& entry) {
+static bool ListFile(host::ControlHandle control, const FileEntry& entry) {
   ControlInstance* ci = Instance(control);
   ci->FileListIndex = static_cast<int16_t>(ci->FileListIndex + 1);
   FileEntry* listed = AppendFileEntry(control);
-  if (listed == nullptr) return 0;
+  if (listed == nullptr) return false;
   std::memcpy(listed, &entry, kFileEntryStoredSize);
-  return 1;
+  return true;
 }
 
 // GetDestination: the application may change the path (FilePath follows it), skip the file
@@ -61,7 +61,7 @@ static bool CreateTarget(const char* path, int16_t* handle) {
   return platform::DosOpenWrite(path, handle) == 0;
 }
 
-static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEntry& entry) {
+static bool BeginFile(host::ControlHandle control, RestoreRun* run, const FileEntry& entry) {
   char stored[kPathSize];
   StoredPath(entry, stored);
   SetFileProperties(control, stored);
@@ -73,20 +73,20 @@ static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEnt
   ci->FileRead = kFileRecordSize;
   ci->BackupRead = Grown(ci->BackupRead, kFileRecordSize);
   ci->FileWritten = 0;
-  if (ci->Action == kActionRestoreAll && !ListFile(control, entry)) return 0;
+  if (ci->Action == kActionRestoreAll && !ListFile(control, entry)) return false;
   ci = Instance(control);
   ci->EntryDate = entry.Date;
   ci->EntryTime = entry.Time;
 
   int16_t skip = 0;
   bool fits = AskDestination(control, stored, &skip);
-  if (Instance(control)->CancelFlag != 0) return 0;
+  if (Instance(control)->CancelFlag != 0) return false;
   if (!fits) return ReportFailure(control, kErrorCreateFile);
 
   char path[kJoinedPathSize];
   CopyStringText(Instance(control)->FilePath, path, sizeof path);
   int target = ChooseWriteTarget(control, skip, path);
-  if (target < 0) return 0;
+  if (target < 0) return false;
   Instance(control)->WriteTarget = static_cast<int16_t>(target);
   if (target == 1) {
     int16_t handle = -1;
@@ -96,7 +96,7 @@ static int BeginFile(host::ControlHandle control, RestoreRun* run, const FileEnt
     }
     Instance(control)->FileHandle = handle;
   }
-  return 1;
+  return true;
 }
 
 // The record where a catalogue entry points is that entry's file only when it names it as
@@ -107,7 +107,7 @@ static bool IsSameFile(const FileEntry& stored, const FileEntry& listed) {
          stored.Attributes == listed.Attributes;
 }
 
-int ReadFileRecord(host::ControlHandle control, RestoreRun* run) {
+bool ReadFileRecord(host::ControlHandle control, RestoreRun* run) {
   VolumeItem item;
   ReadItem(&run->reader, &item,
            static_cast<uint8_t*>(platform::FarAddress(Instance(control)->Buffers.InputBuffer)));
@@ -131,7 +131,7 @@ int ReadFileRecord(host::ControlHandle control, RestoreRun* run) {
   }
   ci->BackupRead = Grown(ci->BackupRead, kFileRecordSize);
   ci->FileRead = Grown(ci->FileRead, kFileRecordSize);
-  return 1;
+  return true;
 }
 
 }  // namespace keepsake

@@ -6,7 +6,7 @@
 // - Each takes the control it works for and reaches its ControlInstance through
 //   Instance(control), fetched again after every host call, event, message and prompt;
 //   no address of the record is kept across them. Nothing throws.
-// - Step operations return 1 for success and 0 for failure or cancel. A failure is
+// - Step operations return true for success and false for failure or cancel. A failure is
 //   reported once, through ReportError, by the operation that met it; the caller then only
 //   stops or asks for the disk again. Every report uses DOS error 0 and box type 0 unless
 //   its contract says otherwise.
@@ -73,20 +73,20 @@ void RestoreFromCatalogue(host::ControlHandle control);
 // from BackupStartPath, empties FileDate, FileTime, BackupDate and BackupTime, zeroes the
 // run's counters and flags (Result 0, FileListIndex -1, DiskNumber and WrongDiskNumber 0,
 // VolumeHandle and FileHandle -1). FilePath..FileExt and FreeSpace keep their values.
-// Returns 0 after reporting error 9 when BackupDrive names no valid drive (or
-// BackupStartPath is too long to be a DOS path), else 1.
-int ResetRestoreRun(host::ControlHandle control);
+// Returns false after reporting error 9 when BackupDrive names no valid drive (or
+// BackupStartPath is too long to be a DOS path), else true.
+bool ResetRestoreRun(host::ControlHandle control);
 
-// ResetRestoreRun, then, when buffers is true (Actions 2 and 3), ObtainRunBuffers. 1 when
+// ResetRestoreRun, then, when buffers is true (Actions 2 and 3), ObtainRunBuffers. True when
 // the run may go on.
-int StartRestoreRun(host::ControlHandle control, bool buffers);
+bool StartRestoreRun(host::ControlHandle control, bool buffers);
 
 // Looks in BackupDrive + BackupDir for the first normal file named BackupName with any
 // extension, and keeps its size in run->volume. Sets WrongDiskNumber to the leading decimal
 // digits of its extension (0 when there are none, and when nothing is found) and, when
-// found, BackupPath..BackupExt from its path. Returns 1 when a file was found, 0 otherwise
+// found, BackupPath..BackupExt from its path. Returns true when a file was found, false otherwise
 // (no report).
-int FindVolumeFile(host::ControlHandle control, RestoreRun* run);
+bool FindVolumeFile(host::ControlHandle control, RestoreRun* run);
 
 // Finds, opens and checks the volume on the disk in the drive, in this order: a volume
 // still open (8), none found (16), extension number not DiskNumber when DiskNumber is not
@@ -97,22 +97,22 @@ int FindVolumeFile(host::ControlHandle control, RestoreRun* run);
 // (16), the header's disk number (19), FormatVersion 3100 as unsigned 32 bits (31 below,
 // 32 above) and the set's identity (15: SessionId, and the creation date and time, file
 // count and total size that the set's data was taken with); then raises CheckUser with
-// the header's user data (Cancel refers to CancelFlag). Returns 1 with the volume open just behind its header,
+// the header's user data (Cancel refers to CancelFlag). Returns true with the volume open just behind its header,
 // VolumeHandle set, DiskNumber = WrongDiskNumber = its number and BackupRead raised by 140.
-// Returns 0 otherwise with no volume of its own left open (a failed close adds error 5);
+// Returns false otherwise with no volume of its own left open (a failed close adds error 5);
 // a volume open before the call is left alone. When a volume whose data it took in
 // Action 3 or 4 is then refused, DiskNumber and SessionId go back to 0, so the next disk
 // offered at the last-disk prompt is judged afresh.
-int OpenVolume(host::ControlHandle control, RestoreRun* run);
+bool OpenVolume(host::ControlHandle control, RestoreRun* run);
 
 // Shows prompt (101 for disk DiskNumber, 102 for the last disk) and calls OpenVolume, again
-// and again with the same DiskNumber, until a volume is accepted (1) or the prompt or
-// CheckUser is cancelled (0, CancelFlag 1). Every refusal has been reported by OpenVolume.
-int AskForVolume(host::ControlHandle control, RestoreRun* run, uint16_t prompt);
+// and again with the same DiskNumber, until a volume is accepted (true) or the prompt or
+// CheckUser is cancelled (false, CancelFlag 1). Every refusal has been reported by OpenVolume.
+bool AskForVolume(host::ControlHandle control, RestoreRun* run, uint16_t prompt);
 
-// The move to another disk: closes the open volume (error 5 ends it with 0), sets
+// The move to another disk: closes the open volume (error 5 ends it with false), sets
 // DiskNumber to disk and calls AskForVolume with prompt 101.
-int ChangeDisk(host::ControlHandle control, RestoreRun* run, int16_t disk);
+bool ChangeDisk(host::ControlHandle control, RestoreRun* run, int16_t disk);
 
 // Reads the FileRecord at the volume's read position. Its continuation word must equal
 // FileContinues (else 17). A continuation record must repeat run->FirstEntry byte for byte
@@ -121,15 +121,15 @@ int ChangeDisk(host::ControlHandle control, RestoreRun* run, int16_t disk);
 // file, with the same path, size, date, time and attributes, else 17), keeps its entry in
 // run->FirstEntry, sets FileSize,
 // FileRead = 154, FileWritten = 0, BackupRead += 154, EntryDate and EntryTime; in Action 2
-// appends the entry to the file list at ++FileListIndex (a list that cannot grow returns 0
+// appends the entry to the file list at ++FileListIndex (a list that cannot grow returns false
 // without a message); raises GetDestination (Path, Skip, Cancel referring to CancelFlag) and
 // takes the path the application left (one too long for a DOS path is error 18); then chooses
 // WriteTarget: 0 for Skip; 1 when nothing exists at FilePath or QueryOverwrite is 0; else asks
-// message 24 (box type 3): 6 writes, 7 passes over, any other answer returns 0. With
+// message 24 (box type 3): 6 writes, 7 passes over, any other answer returns false. With
 // WriteTarget 1 the target is created (cut to 0), closed and reopened for writing into
-// FileHandle; any failure there is error 18. Returns 1 when the target is ready or the file
+// FileHandle; any failure there is error 18. Returns true when the target is ready or the file
 // is to be passed over.
-int ReadFileRecord(host::ControlHandle control, RestoreRun* run);
+bool ReadFileRecord(host::ControlHandle control, RestoreRun* run);
 
 // Reads the piece's DataBlocks up to its marker. Before every length word FreeSpace is
 // measured on FileDrive; below 32767 (or unknown) is error 28. A short or empty length
@@ -137,30 +137,30 @@ int ReadFileRecord(host::ControlHandle control, RestoreRun* run);
 // to the target when WriteTarget is 1 (a short or failed write is 21), counted in
 // BackupRead/FileRead (payload and checksum) and BackupWritten/FileWritten (decoded
 // bytes), and followed by Progress (its Cancel copied into CancelFlag ends the piece with
-// 0). At the end-of-file marker the target gets EntryDate/EntryTime unless
+// false). At the end-of-file marker the target gets EntryDate/EntryTime unless
 // IgnoreTimestamp (failure 21, target left open) and is closed (failure 22); WriteTarget
 // and FileContinues become 0 and the volume stays open. At the end-of-volume marker
 // FileContinues becomes 1 and the volume is closed (failure 5); the target stays open.
-// Returns 1 when a marker was reached and handled without error.
-int ExtractFileData(host::ControlHandle control, RestoreRun* run);
+// Returns true when a marker was reached and handled without error.
+bool ExtractFileData(host::ControlHandle control, RestoreRun* run);
 
 // Asks for the last disk (prompt 102) until a volume is accepted with DiskNumber 0, then
-// returns what ReadCatalogue gives, with the volume still open. Returns 0 when the prompt
+// returns what ReadCatalogue gives, with the volume still open. Returns false when the prompt
 // or CheckUser was cancelled (CancelFlag 1 then).
-int ReadLastDisk(host::ControlHandle control, RestoreRun* run);
+bool ReadLastDisk(host::ControlHandle control, RestoreRun* run);
 
 // Reads FileNums entries of 152 bytes from the open volume's CatalogueOffset into the file
 // list, each chosen (Restore 1). A catalogue outside the volume or a short entry read is
-// error 3; a list that cannot grow returns 0 without a message. An entry whose
+// error 3; a list that cannot grow returns false without a message. An entry whose
 // FirstRecordDisk is 0 holds no data in the set: with Size 0 it is kept (a restore passes
 // over it); with any other Size (a backup that ended before the file) it is listed as
 // stored but not chosen, and its Size and one file are taken off BackupSize and
-// SelectedFiles. Returns 1 when every entry was read.
-int ReadCatalogue(host::ControlHandle control, RestoreRun* run);
+// SelectedFiles. Returns true when every entry was read.
+bool ReadCatalogue(host::ControlHandle control, RestoreRun* run);
 
 // Raises EditRestoreList (Cancel 0), during which the application may clear
-// FileListRestore of entries it does not want; then CancelFlag = Cancel != 0. Returns 1
-// to go on, 0 when the application cancelled.
-int AskRestoreList(host::ControlHandle control);
+// FileListRestore of entries it does not want; then CancelFlag = Cancel != 0. Returns true
+// to go on, false when the application cancelled.
+bool AskRestoreList(host::ControlHandle control);
 
 }  // namespace keepsake

@@ -6,9 +6,9 @@
 // file in list order, go to the disk that holds its first record, seek to it and restore
 // its pieces (the record, the data), on the next disks when the file continues there; the
 // run end. Action 4 stops after the catalogue.
-#include "codec/buffers.h"
 #include "format/volume_reader.h"
 #include "restore/restore.h"
+#include "run/codec_buffers.h"
 #include "run/file_list.h"
 #include "run/instance.h"
 #include "run/run_kit.h"
@@ -65,8 +65,8 @@ static int16_t RestoreChosen(host::ControlHandle control, RestoreRun* run) {
 }
 
 static void ReadCatalogueOnly(host::ControlHandle control, RestoreRun* run) {
-  int16_t result = static_cast<int16_t>(ReadLastDisk(control, run));
-  Instance(control)->Result = result;
+  bool read = ReadLastDisk(control, run);
+  Instance(control)->Result = read ? kResultCatalogueRead : kResultNotDone;
   CloseVolume(control);
 }
 

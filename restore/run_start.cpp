@@ -10,7 +10,7 @@
 
 namespace keepsake {
 
-int ResetRestoreRun(host::ControlHandle control) {
+bool ResetRestoreRun(host::ControlHandle control) {
   ClearFileList(control);
   char start[kJoinedPathSize];
   bool fits = CopyStringText(Instance(control)->BackupStartPath, start, sizeof start) &&
@@ -33,12 +33,12 @@ int ResetRestoreRun(host::ControlHandle control) {
   if (!fits || !DriveIsValid(drive)) {
     return ReportFailure(control, kErrorBadBackupDrive);
   }
-  return 1;
+  return true;
 }
 
-int StartRestoreRun(host::ControlHandle control, bool buffers) {
-  if (!ResetRestoreRun(control)) return 0;
-  return !buffers || ObtainRunBuffers(control) ? 1 : 0;
+bool StartRestoreRun(host::ControlHandle control, bool buffers) {
+  if (!ResetRestoreRun(control)) return false;
+  return !buffers || ObtainRunBuffers(control);
 }
 
 }  // namespace keepsake

@@ -18,7 +18,7 @@
 
 namespace keepsake {
 
-int FindVolumeFile(host::ControlHandle control, RestoreRun* run) {
+bool FindVolumeFile(host::ControlHandle control, RestoreRun* run) {
   Instance(control)->WrongDiskNumber = 0;
   char drive[kPathPartSize];
   char dir[kPathPartSize];
@@ -26,28 +26,28 @@ int FindVolumeFile(host::ControlHandle control, RestoreRun* run) {
   if (!CopyStringText(Instance(control)->BackupDrive, drive, sizeof drive) ||
       !CopyStringText(Instance(control)->BackupDir, dir, sizeof dir) ||
       !CopyStringText(Instance(control)->BackupName, name, sizeof name)) {
-    return 0;
+    return false;
   }
   char pattern[kJoinedPathSize];
-  if (!JoinPath(drive, dir, name, "*", pattern, sizeof pattern)) return 0;
+  if (!JoinPath(drive, dir, name, "*", pattern, sizeof pattern)) return false;
 
   // Mask 0: normal files only, no hidden, system or directory entries.
   platform::FindData find{};
-  if (platform::DosFindFirst(pattern, 0, &find) != 0) return 0;
+  if (platform::DosFindFirst(pattern, 0, &find) != 0) return false;
 
   PathParts found;
   SplitPath(find.name, &found);
   Instance(control)->WrongDiskNumber = static_cast<int16_t>(DiskNumberFromExtension(found.Ext));
   char path[kJoinedPathSize];
-  if (!JoinPath(drive, dir, found.Name, found.Ext, path, sizeof path)) return 0;
+  if (!JoinPath(drive, dir, found.Name, found.Ext, path, sizeof path)) return false;
   SetBackupProperties(control, path);
   run->volume.file = {control, find.size};
-  return 1;
+  return true;
 }
 
 // Refuses the volume that OpenVolume opened. A set whose data was just taken from it is
 // forgotten again, so that the next disk offered for the last one is judged afresh.
-static int Reject(host::ControlHandle control, uint16_t message, bool dataTaken) {
+static bool Reject(host::ControlHandle control, uint16_t message, bool dataTaken) {
   if (message != 0) ReportFailure(control, message);
   CloseVolume(control);
   if (dataTaken) {
@@ -55,7 +55,7 @@ static int Reject(host::ControlHandle control, uint16_t message, bool dataTaken)
     ci->DiskNumber = 0;
     ci->SessionId = 0;
   }
-  return 0;
+  return false;
 }
 
 // The volume a run starts from: disk 1 of a full restore, or the last volume (the one
@@ -108,7 +108,7 @@ static uint16_t HeaderFault(const ControlInstance* ci, const RestoreRun* run) {
   }
 }
 
-int OpenVolume(host::ControlHandle control, RestoreRun* run) {
+bool OpenVolume(host::ControlHandle control, RestoreRun* run) {
   if (Instance(control)->VolumeHandle != -1) return ReportFailure(control, kErrorBadBackupHandle);
   if (!FindVolumeFile(control, run)) return ReportFailure(control, kErrorNoBackupFile);
   ControlInstance* ci = Instance(control);
@@ -140,22 +140,22 @@ int OpenVolume(host::ControlHandle control, RestoreRun* run) {
   if (!RaiseCheckUser(control)) return Reject(control, 0, false);
   ci = Instance(control);
   ci->BackupRead = Grown(ci->BackupRead, kVolumeHeaderSize);
-  return 1;
+  return true;
 }
 
-int AskForVolume(host::ControlHandle control, RestoreRun* run, uint16_t prompt) {
+bool AskForVolume(host::ControlHandle control, RestoreRun* run, uint16_t prompt) {
   for (;;) {
     if (!PromptForDisk(control, prompt)) {
       Instance(control)->CancelFlag = 1;
-      return 0;
+      return false;
     }
-    if (OpenVolume(control, run)) return 1;
-    if (Instance(control)->CancelFlag != 0) return 0;
+    if (OpenVolume(control, run)) return true;
+    if (Instance(control)->CancelFlag != 0) return false;
   }
 }
 
-int ChangeDisk(host::ControlHandle control, RestoreRun* run, int16_t disk) {
-  if (!CloseVolume(control)) return 0;
+bool ChangeDisk(host::ControlHandle control, RestoreRun* run, int16_t disk) {
+  if (!CloseVolume(control)) return false;
   Instance(control)->DiskNumber = disk;
   return AskForVolume(control, run, kPromptNextDisk);
 }

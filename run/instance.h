@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/buffers.h"
 #include "format/volume_header.h"
 #include "host/host.h"
+#include "run/codec_buffers.h"
 
 namespace keepsake {
 

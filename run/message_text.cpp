@@ -6,19 +6,23 @@
 
 #include "run/events.h"
 #include "run/instance.h"
-#include "run/module_instance.h"
 #include "platform/platform.h"
 
 namespace keepsake {
 
 static constexpr size_t kEllipsisLength = 3;
 
+// Module-wide, as the library is.
+static uint16_t gMessageModule = 0;
+
+void SetMessageModule(uint16_t instance) { gMessageModule = instance; }
+
 // The string of number in the control's language, or false. A number outside the 16-bit
 // range of resource numbers (a Language far from 0 and 1) is never taken modulo 65536 for
 // another language's text.
 static bool LoadText(host::ControlHandle control, uint16_t number, char* loaded) {
   const uint16_t id = TextNumber(number, Instance(control)->Language);
-  return id != 0 && platform::LoadString(ModuleInstance(), id, loaded, kStringBufferSize) > 0;
+  return id != 0 && platform::LoadString(gMessageModule, id, loaded, kStringBufferSize) > 0;
 }
 
 static bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -16,4 +16,8 @@ namespace keepsake {
 
 void BuildMessageText(host::ControlHandle control, uint16_t number, char* text);
 
+// The module whose string table the texts come from: the library's own, handed over by its
+// load entry. 0 until then, and no text loads.
+void SetMessageModule(uint16_t instance);
+
 }  // namespace keepsake

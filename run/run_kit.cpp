@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "codec/buffers.h"
 #include "platform/platform.h"
+#include "run/codec_buffers.h"
 #include "run/drives.h"
 #include "run/events.h"
 #include "run/instance.h"
@@ -74,9 +74,9 @@ void EndRun(host::ControlHandle control, CloseFirst first) {
   ci->Result = ci->DoneFlag != 0 ? kResultDone : kResultNotDone;
 }
 
-int ReportFailure(host::ControlHandle control, uint16_t message, uint16_t dosError) {
+bool ReportFailure(host::ControlHandle control, uint16_t message, uint16_t dosError) {
   ReportError(control, dosError, message);
-  return 0;
+  return false;
 }
 
 int32_t MeasureFreeSpace(host::ControlHandle control, size_t driveField) {

@@ -10,12 +10,9 @@
 #include <cstdint>
 
 #include "host/host.h"
-#include "codec/codec.h"
 #include "keepsake.h"
 
 namespace keepsake {
-
-static_assert(kBlockBytes == kBlockSize, "the published block size is the codec's");
 
 // Zeroes the working fields and counters that every run starts from: no volume or file
 // open (handles -1), FileContinues, WriteTarget, CancelFlag and DoneFlag 0, DiskNumber and
@@ -41,9 +38,9 @@ bool CloseVolume(host::ControlHandle control);
 // The same for the open source or target file (error 22).
 bool CloseFile(host::ControlHandle control);
 
-// Reports message as a plain box with dosError and gives 0: the result of the step that
-// failed.
-int ReportFailure(host::ControlHandle control, uint16_t message, uint16_t dosError = 0);
+// Reports message as a plain box with dosError and gives false: the result of the step
+// that failed.
+bool ReportFailure(host::ControlHandle control, uint16_t message, uint16_t dosError = 0);
 
 // A 32-bit counter of the record grown by n, wrapping as the 16-bit control's counters
 // did (never the undefined signed overflow).

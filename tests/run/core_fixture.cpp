@@ -3,7 +3,7 @@
 
 #include "control/model.h"
 #include "run/events.h"
-#include "run/module_instance.h"
+#include "run/message_text.h"
 #include "resources/resources.h"
 
 namespace keepsake {
@@ -24,13 +24,16 @@ const host::ControlModel kModel = {
 const host::ControlModel* const kModels[] = {&kModel, nullptr};
 const host::ModelInfo kInfo = {0x0300, kModels};
 
+uint16_t gInstance = 0;
+
 int LibMain(uint16_t instance) {
-  SetModuleInstance(instance);
+  gInstance = instance;
+  SetMessageModule(instance);
   return 1;
 }
 int Wep(int) { return 1; }
 const host::ModelInfo* GetModelInfo(uint16_t) { return &kInfo; }
-int InitCc(uint16_t, int) { return host::HostRegisterModel(ModuleInstance(), &kModel); }
+int InitCc(uint16_t, int) { return host::HostRegisterModel(gInstance, &kModel); }
 void TermCc() {}
 
 }  // namespace

@@ -1,5 +1,5 @@
-// buffers.cpp: obtaining and giving back the three work buffers of a run.
-#include "codec/buffers.h"
+// codec_buffers.cpp: obtaining and giving back the three work buffers of a run.
+#include "run/codec_buffers.h"
 
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "codec/buffers.h"
+#include "run/codec_buffers.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-// buffers.h: the three work buffers of a run, held in the control's instance record.
+// codec_buffers.h: the three work buffers of a run, held in the control's instance record.
 //
 // The record keeps 16-bit memory handles and 32-bit far pointers of the platform's global
 // memory (platform.h); platform::FarAddress turns a far pointer into an address.
