@@ -3,7 +3,7 @@
 // Every operation takes the control whose run it is and reaches its ControlInstance through
 // the host, fetching the record again after every host call and event. A step returns true
 // for success and false for failure or cancel; a failure has already been reported once
-// through ReportError (box type 0, answer unused) where it happened, so the caller only
+// through ReportError (answer unused) where it happened, so the caller only
 // stops, or asks for the disk again. Nothing here throws, and nothing keeps state outside
 // the instance record.
 //

@@ -8,8 +8,8 @@
 //   no address of the record is kept across them. Nothing throws.
 // - Step operations return true for success and false for failure or cancel. A failure is
 //   reported once, through ReportError, by the operation that met it; the caller then only
-//   stops or asks for the disk again. Every report uses DOS error 0 and box type 0 unless
-//   its contract says otherwise.
+//   stops or asks for the disk again. Every report uses DOS error 0 unless its contract
+//   says otherwise, in the message's own box type.
 // - The runs return nothing; they leave their outcome in Result: -1 after a complete
 //   restore (Actions 2 and 3), 1 after the catalogue was read (Action 4), 0 otherwise.
 //   Whatever ends a run, it returns with no volume or target file open (VolumeHandle and
