@@ -12,16 +12,17 @@
 #include "app/backup_paths.h"
 #include "app/commands.h"
 #include "app/disks.h"
-#include "app/file_look.h"
 #include "app/files_from.h"
 #include "app/image_disks.h"
 #include "app/messages.h"
-#include "app/pile_lock.h"
+#include "app/note_texts.h"
 #include "app/progress.h"
 #include "app/scratch_disks.h"
 #include "app/session.h"
 #include "app/summary.h"
 #include "app/terminal.h"
+#include "driver/file_look.h"
+#include "driver/pile_lock.h"
 #include "keepsake.h"
 
 namespace fs = std::filesystem;
@@ -88,12 +89,28 @@ std::vector<FileProblem> Problems(const std::vector<SkippedPath>& skipped) {
 
 std::string SetName(const Options& options) { return options.name.empty() ? "BACKUP" : options.name; }
 
+// What changed from before to after, in words ("its size went from 10 to 20 bytes"); ""
+// when nothing did.
+std::string WhatChanged(const driver::FileLook& before, const driver::FileLook& after) {
+  switch (driver::HowChanged(before, after)) {
+    case driver::Change::None: return "";
+    case driver::Change::Gone: return Text(Msg::ChangeGone);
+    case driver::Change::Size: return Fill(Msg::ChangeSize, {Grouped(before.size), Grouped(after.size)});
+    case driver::Change::Time: break;
+  }
+  std::time_t seconds = static_cast<std::time_t>(after.modified / 1000000000);
+  char when[16] = "";
+  std::tm local{};
+  if (localtime_r(&seconds, &local) != nullptr) std::strftime(when, sizeof when, "%H:%M:%S", &local);
+  return Fill(Msg::ChangeTime, {when});
+}
+
 // Each file that is not as it was when chosen, said as an error (the set is incomplete)
 // or as a warning (the set is whole, the file's bytes perhaps not); gives their count.
 size_t SayChangedFiles(const BackupList& list, bool incomplete) {
   size_t changed = 0;
   for (const BackupFile& file : list.files) {
-    std::string what = WhatChanged(file.look, LookAt(file.host));
+    std::string what = WhatChanged(file.look, driver::LookAt(file.host));
     if (what.empty()) continue;
     ++changed;
     std::string shown = file.stored;
@@ -136,7 +153,7 @@ bool RunAgain(Options& options, int disks) {
 // each file is said here.
 int Back(const Options& options, const BackupList& list, Summary& summary, bool& changed) {
   std::string name = SetName(options);
-  PileLock lock;
+  driver::PileLock lock;
   const std::string& folder = !options.disks.pile.empty() ? options.disks.pile : options.disks.images;
   if (!folder.empty() && !options.dryRun) {
     std::error_code error;
@@ -145,7 +162,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
       SayError(NoFolderText(folder));
       return 1;
     }
-    if (!lock.Take(folder)) return 1;
+    if (!lock.Take(folder, Sayer())) return 1;
   }
   std::unique_ptr<Disks> disks = options.dryRun
                                      ? MakeScratchDisks(options.disks)

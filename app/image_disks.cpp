@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/image_look.h"
 #include "app/messages.h"
 #include "app/volume_file.h"
+#include "driver/image_look.h"
 #include "format/volume_reader.h"
 #include "platform/platform.h"
 
@@ -31,7 +31,7 @@ struct ImageVolume {
 // read as a FAT disk (its boot sector, FATs or root).
 std::vector<ImageVolume> VolumesIn(const std::string& image, uint16_t* error = nullptr) {
   std::vector<ImageVolume> volumes;
-  ImageLook look(image);
+  driver::ImageLook look(image);
   for (const platform::FindData& file : look.Files(0, error)) {
     std::string base;
     if (int number = VolumeNumberOf(file.name, base)) volumes.push_back({base, number, file.name});
@@ -116,7 +116,7 @@ class ImageBackupPile : public Disks {
 
   bool RemoveOlderVolume(int number) override {
     std::string image = Where(number);
-    ImageLook look(image);
+    driver::ImageLook look(image);
     std::vector<std::string> entries = look.Names(0x17);
     if (entries.size() != 1 || look.Names(0) != entries) return false;
     if (!look.Delete(entries[0])) return false;
@@ -130,7 +130,7 @@ class ImageBackupPile : public Disks {
 
  private:
   void RemoveCutVolume(const std::string& image, int number) const {
-    ImageLook look(image);
+    driver::ImageLook look(image);
     std::vector<platform::FindData> entries = look.Files(0x17);
     if (entries.size() != 1 || look.Names(0x17).size() != 1) return;
     const platform::FindData& found = entries[0];
@@ -271,7 +271,7 @@ void SettleOlderImages(const Options& options, const std::string& name, int last
   for (const std::string& image : ImagesToRead(options.disks)) {
     for (const ImageVolume& volume : VolumesIn(image)) {
       if (volume.base != name || volume.number <= lastDisk) continue;
-      if (options.overwrite && ImageLook(image).Delete(volume.file))
+      if (options.overwrite && driver::ImageLook(image).Delete(volume.file))
         Say(Fill(Msg::StaleRemoved, {image + ": " + volume.file}));
       else
         left = true;

@@ -29,10 +29,10 @@
 #include "app/progress.h"
 #include "app/session.h"
 #include "app/set_check.h"
-#include "app/staged_file.h"
-#include "app/stored_paths.h"
 #include "app/summary.h"
 #include "app/terminal.h"
+#include "driver/staged_file.h"
+#include "driver/stored_paths.h"
 #include "keepsake.h"
 #include "platform/platform.h"
 
@@ -221,8 +221,8 @@ class RestoreRun {
     paths_[entry] = stored;
   }
 
-  StoredFacts Facts(int entry) {
-    StoredFacts facts;
+  driver::StoredFacts Facts(int entry) {
+    driver::StoredFacts facts;
     facts.size = static_cast<uint32_t>(control_.GetNumber("FileListSize", entry));
     facts.readOnly = (control_.GetNumber("FileListAttribut", entry) & platform::kAttrReadOnly) != 0;
     facts.dated = keepsake::DosDateFromText(control_.GetString("FileListDate", entry).c_str(),
@@ -232,15 +232,15 @@ class RestoreRun {
   }
 
   // Where the file of entry goes: a staged file beside its real name, or why not.
-  Go Prepare(int entry, const std::string& stored, StagedFile* staged) {
+  Go Prepare(int entry, const std::string& stored, driver::StagedFile* staged) {
     bool dropped = false;
-    std::string relative = WithoutRoot(stored, &dropped);
+    std::string relative = driver::WithoutRoot(stored, &dropped);
     if (dropped && !saidRoot_) {
       Say(Text(Msg::DroppedRoot));
       saidRoot_ = true;
     }
-    Placement placement = PlaceStored(to_, relative, true, diskFolders_, names_);
-    if (placement.landing != Landing::Inside) {
+    driver::Placement placement = driver::PlaceStored(to_, relative, true, diskFolders_, names_);
+    if (placement.landing != driver::Landing::Inside) {
       Refused(entry, stored, placement);
       return Go::Skip;
     }
@@ -263,19 +263,19 @@ class RestoreRun {
         return Go::Skip;
       }
     }
-    *staged = StagedFile(placement.host, placement.dosPath);
+    *staged = driver::StagedFile(placement.host, placement.dosPath);
     return Go::Write;
   }
 
-  void Refused(int entry, const std::string& stored, const Placement& placement) {
+  void Refused(int entry, const std::string& stored, const driver::Placement& placement) {
     switch (placement.landing) {
-      case Landing::BadName:
+      case driver::Landing::BadName:
         SayWarning(Fill(Msg::BadStoredName, {stored}));
         return Fail(entry, "bad-name", Fill(Msg::BadStoredName, {stored}));
-      case Landing::DiskFolder:
+      case driver::Landing::DiskFolder:
         SayWarning(Fill(Msg::InDiskFolder, {stored, placement.folder}));
         return Fail(entry, "in-disk-folder", Fill(Msg::InDiskFolder, {stored, placement.folder}));
-      case Landing::NoFolder:
+      case driver::Landing::NoFolder:
         SayWarning(Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
         return Fail(entry, "no-folder", Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
       default:
@@ -394,7 +394,7 @@ class RestoreRun {
     states_[entry] = State::Open;
     stored_ = Facts(entry);
     if (!verify_) {
-      StagedFile staged;
+      driver::StagedFile staged;
       if (Prepare(entry, paths_[entry], &staged) != Go::Write) return;
       if (std::FILE* file = std::fopen(staged.TemporaryPath().c_str(), "wx")) std::fclose(file);
       std::string why;
@@ -527,8 +527,8 @@ class RestoreRun {
   const Disks& disks_;
   std::string to_;
   std::vector<std::string> diskFolders_;
-  FolderNames names_;
-  Patterns patterns_;
+  driver::FolderNames names_;
+  driver::Patterns patterns_;
   bool verify_;
   bool overwriteAll_ = false;
   bool saidRoot_ = false;
@@ -550,8 +550,8 @@ class RestoreRun {
   std::vector<FileProblem> failed_;
   std::string lastSettled_;
   int current_ = -1;  // the entry of the file in hand
-  StoredFacts stored_;
-  StagedFile staged_;
+  driver::StoredFacts stored_;
+  driver::StagedFile staged_;
 };
 
 // The real paths of the folders that the disks are read from.

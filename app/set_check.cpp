@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "app/image_disks.h"
-#include "app/image_look.h"
 #include "app/messages.h"
 #include "app/volume_file.h"
 #include "codec/codec.h"
+#include "driver/image_look.h"
 #include "format/catalogue.h"
 #include "format/data_block.h"
 #include "format/file_record.h"
@@ -36,7 +36,7 @@ VolumePlace VolumeOf(const Disks& disks, int number, const std::string& name) {
   if (IsImageName(where) && fs::is_regular_file(where, error)) {
     std::string wanted = name;
     for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& file : ImageLook(where).Names(0)) {
+    for (const std::string& file : driver::ImageLook(where).Names(0)) {
       std::string base;
       if (VolumeNumberOf(file, base) == number && base == wanted) return {where, file};
     }

@@ -1,6 +1,6 @@
-#include "app/image_look.h"
+#include "driver/image_look.h"
 
-namespace app {
+namespace driver {
 
 ImageLook::ImageLook(const std::string& image) : previous_(platform::Installed()) {
   machine_.MapRemovable('A');
@@ -34,4 +34,4 @@ std::vector<std::string> ImageLook::Names(uint8_t mask) const {
 
 bool ImageLook::Delete(const std::string& name) const { return platform::DosDelete(PathOf(name).c_str()) == 0; }
 
-}  // namespace app
+}  // namespace driver

@@ -12,7 +12,7 @@
 #include "platform/machine.h"
 #include "platform/platform.h"
 
-namespace app {
+namespace driver {
 
 class ImageLook {
  public:
@@ -35,4 +35,4 @@ class ImageLook {
   platform::Machine machine_;
 };
 
-}  // namespace app
+}  // namespace driver

@@ -8,7 +8,9 @@
 
 #include <string>
 
-namespace app {
+#include "driver/notes.h"
+
+namespace driver {
 
 inline constexpr char kPileLockName[] = ".keepsake-lock";
 
@@ -19,12 +21,12 @@ class PileLock {
   PileLock& operator=(const PileLock&) = delete;
   ~PileLock();
 
-  // Takes the lock of the pile folder (which exists); false, said why, when it is held.
-  bool Take(const std::string& pile);
+  // Takes the lock of the pile folder (which exists); false, told why, when it is held.
+  bool Take(const std::string& pile, Listener& listener);
 
  private:
   int fd_ = -1;
   std::string path_;
 };
 
-}  // namespace app
+}  // namespace driver
