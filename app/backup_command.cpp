@@ -11,18 +11,18 @@
 
 #include "app/backup_paths.h"
 #include "app/commands.h"
-#include "app/disks.h"
 #include "app/files_from.h"
-#include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/note_texts.h"
 #include "app/progress.h"
-#include "app/scratch_disks.h"
 #include "app/session.h"
 #include "app/summary.h"
 #include "app/terminal.h"
+#include "driver/disks.h"
 #include "driver/file_look.h"
+#include "driver/image_disks.h"
 #include "driver/pile_lock.h"
+#include "driver/scratch_disks.h"
 #include "keepsake.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +39,11 @@ constexpr uint64_t kVolumeHeaderBytes = 140;
 void SettleOlderDisks(const Options& options, const std::string& name, int lastDisk) {
   const std::string& pile = options.disks.pile;
   bool left = false;
-  for (const auto& [number, folder] : PileFolders(pile)) {
+  for (const auto& [number, folder] : driver::PileFolders(pile)) {
     if (number <= lastDisk) continue;
     std::error_code error;
     bool linked = fs::is_symlink(fs::symlink_status(folder, error));
-    for (const auto& [volume, file] : VolumeFiles(folder, name)) {
+    for (const auto& [volume, file] : driver::VolumeFiles(folder, name)) {
       if (options.overwrite && !linked && fs::remove(file, error))
         Say(Fill(Msg::StaleRemoved, {file}));
       else
@@ -55,8 +55,8 @@ void SettleOlderDisks(const Options& options, const std::string& name, int lastD
 
 // The bytes and the cluster size of one disk: the geometry of a simulated one, or the whole
 // size of the real medium's file system (the last disk is given empty or overwritten).
-bool DiskSize(const DiskOptions& options, uint64_t& bytes, uint64_t& cluster) {
-  if (std::optional<platform::DiskGeometry> geometry = KnownDiskGeometry(options)) {
+bool DiskSize(const driver::DiskSettings& options, uint64_t& bytes, uint64_t& cluster) {
+  if (std::optional<platform::DiskGeometry> geometry = driver::KnownDiskGeometry(options)) {
     bytes = geometry->Bytes();
     cluster = geometry->ClusterBytes();
     return true;
@@ -139,10 +139,10 @@ bool RunAgain(Options& options, int disks) {
     options.overwrite = options.overwrite || !pile;
     return true;
   }
-  for (const auto& [number, folder] : PileFolders(options.disks.pile)) {
+  for (const auto& [number, folder] : driver::PileFolders(options.disks.pile)) {
     std::error_code error;
     if (number > disks || fs::is_symlink(fs::symlink_status(folder, error))) continue;
-    for (const auto& [volume, file] : VolumeFiles(folder, SetName(options)))
+    for (const auto& [volume, file] : driver::VolumeFiles(folder, SetName(options)))
       if (fs::remove(file, error)) Say(Fill(Msg::IncompleteRemoved, {file}));
   }
   return true;
@@ -164,9 +164,9 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
     }
     if (!lock.Take(folder, Sayer())) return 1;
   }
-  std::unique_ptr<Disks> disks = options.dryRun
-                                     ? MakeScratchDisks(options.disks)
-                                     : MakeBackupDisks(options.disks, options.overwrite ? name : "");
+  std::unique_ptr<driver::Disks> disks =
+      options.dryRun ? driver::MakeScratchDisks(options.disks, Sayer())
+                     : driver::MakeBackupDisks(options.disks, Sayer(), options.overwrite ? name : "");
   Session session(options, *disks, list.root);
   host::Control& control = session.Control();
   control.Set("BackupStartPath", session.StartPath(name));
@@ -198,8 +198,8 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   summary.bytes = list.total;
   if (!options.disks.pile.empty() && !options.dryRun) SettleOlderDisks(options, name, summary.disks);
   if (!options.disks.images.empty() && !options.dryRun) {
-    SettleOlderImages(options, name, summary.disks);
-    WarnUnreadableImages(options, summary.disks);
+    driver::SettleOlderImages(options.disks, options.overwrite, name, summary.disks, Sayer());
+    driver::WarnUnreadableImages(options.disks, summary.disks, Sayer());
   }
   if (!options.quiet && !options.json)
     std::printf("%s\n", Fill(options.dryRun ? Msg::DryRunDone : Msg::BackupDone,
@@ -219,7 +219,7 @@ int BackupCommand(const Options& options) {
   BackupChoice choice;
   choice.paths = options.paths;
   choice.exclusions = Exclusions(options.excludes);
-  const DiskOptions& where = options.disks;
+  const driver::DiskSettings& where = options.disks;
   choice.disks = !where.pile.empty() ? where.pile : !where.images.empty() ? where.images : where.medium;
   choice.strict = options.strict;
   choice.quiet = options.quiet;

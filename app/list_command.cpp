@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/disks.h"
 #include "app/messages.h"
+#include "app/note_texts.h"
 #include "app/progress.h"
 #include "app/session.h"
 #include "app/set_check.h"
 #include "app/summary.h"
 #include "app/text_escape.h"
 #include "app/terminal.h"
+#include "driver/disks.h"
 #include "keepsake.h"
 
 namespace app {
@@ -134,13 +135,13 @@ bool FindSet(const Options& options, std::string& name) {
     return false;
   }
   name = options.name;
-  return FindSetName(options.disks, name);
+  return driver::FindSetName(options.disks, name, Sayer());
 }
 
 int ListCommand(const Options& options) {
   std::string name;
   if (!FindSet(options, name)) return 1;
-  std::unique_ptr<Disks> disks = MakeReadDisks(options.disks, name);
+  std::unique_ptr<driver::Disks> disks = driver::MakeReadDisks(options.disks, name, Sayer());
   // A catalogue that does not lie where it should, or does not add up, is not shown.
   SetFacts facts = CheckSet(*disks, name);
   if (facts.found && !facts.catalogue) {

@@ -23,14 +23,15 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/disks.h"
-#include "app/image_disks.h"
 #include "app/messages.h"
+#include "app/note_texts.h"
 #include "app/progress.h"
 #include "app/session.h"
 #include "app/set_check.h"
 #include "app/summary.h"
 #include "app/terminal.h"
+#include "driver/disks.h"
+#include "driver/image_disks.h"
 #include "driver/staged_file.h"
 #include "driver/stored_paths.h"
 #include "keepsake.h"
@@ -49,7 +50,7 @@ enum class Go { Write, Skip, Cancel };
 
 class RestoreRun {
  public:
-  RestoreRun(const Options& options, Session& session, const Disks& disks, const std::string& to,
+  RestoreRun(const Options& options, Session& session, const driver::Disks& disks, const std::string& to,
              std::vector<std::string> diskFolders)
       : options_(options), session_(session), control_(session.Control()), disks_(disks), to_(to),
         diskFolders_(std::move(diskFolders)), patterns_(options.paths),
@@ -524,7 +525,7 @@ class RestoreRun {
   const Options& options_;
   Session& session_;
   host::Control& control_;
-  const Disks& disks_;
+  const driver::Disks& disks_;
   std::string to_;
   std::vector<std::string> diskFolders_;
   driver::FolderNames names_;
@@ -555,7 +556,7 @@ class RestoreRun {
 };
 
 // The real paths of the folders that the disks are read from.
-std::vector<std::string> DiskFolders(const DiskOptions& disks) {
+std::vector<std::string> DiskFolders(const driver::DiskSettings& disks) {
   std::vector<std::string> folders;
   std::error_code error;
   auto add = [&](const std::string& folder) {
@@ -566,7 +567,7 @@ std::vector<std::string> DiskFolders(const DiskOptions& disks) {
   if (!disks.images.empty()) add(disks.images);
   if (!disks.pile.empty()) {
     add(disks.pile);
-    for (const auto& [number, folder] : PileFolders(disks.pile)) add(folder);
+    for (const auto& [number, folder] : driver::PileFolders(disks.pile)) add(folder);
   }
   return folders;
 }
@@ -603,7 +604,7 @@ int RestoreCommand(const Options& options) {
     to = fs::absolute(options.to, error).lexically_normal().string();
     while (to.size() > 1 && to.back() == '/') to.pop_back();
   }
-  std::unique_ptr<Disks> disks = MakeReadDisks(options.disks, name);
+  std::unique_ptr<driver::Disks> disks = driver::MakeReadDisks(options.disks, name, Sayer());
   Session session(options, *disks, to);
   RestoreRun run(options, session, *disks, to, diskFolders);
   return run.Run(name);

@@ -52,7 +52,7 @@ uint32_t Unsigned(host::Control& control, const char* property) {
   return static_cast<uint32_t>(control.GetNumber(property));
 }
 
-Session::Session(const Options& options, Disks& disks, const std::string& fileFolder)
+Session::Session(const Options& options, driver::Disks& disks, const std::string& fileFolder)
     : options_(options), disks_(disks) {
   platform::Install(machine_);
   if (options.threads != 0) machine_.SetThreads(options.threads);
@@ -81,11 +81,11 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
       OnError(index, e.String("ErrMsg"), e.Integer("DosError"));
   });
   control_->On("GetNextDisk", [this](host::EventArgs& e) {
-    DiskRequest request{false, e.Integer("DiskNumber")};
+    driver::DiskRequest request{false, e.Integer("DiskNumber")};
     if (!OnDiskPrompt(request, "")) e.SetInteger("Cancel", -1);
   });
   control_->On("GetLastDisk", [this](host::EventArgs& e) {
-    if (!OnDiskPrompt(DiskRequest{true, 0}, "")) e.SetInteger("Cancel", -1);
+    if (!OnDiskPrompt(driver::DiskRequest{true, 0}, "")) e.SetInteger("Cancel", -1);
   });
   control_->On("Progress", [this](host::EventArgs& e) {
     if (Interrupted()) {
@@ -227,7 +227,7 @@ int16_t Session::OnQuestion(int16_t index, const std::string&) {
   return static_cast<int16_t>(Answer::No);
 }
 
-bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxText) {
+bool Session::OnDiskPrompt(const driver::DiskRequest& request, const std::string& boxText) {
   if (Interrupted()) {
     gaveUp = true;
     return false;
@@ -278,7 +278,7 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
   return true;
 }
 
-void Session::Lost(const DiskRequest& request, int number) {
+void Session::Lost(const driver::DiskRequest& request, int number) {
   if (request.last)
     lostLastDisk = true;
   else
@@ -291,7 +291,7 @@ int16_t Session::OnMessageBox(const std::string& text, uint16_t type) {
     // not accepted a volume yet, the prompt is the one for the last disk.
     bool last = (action_ == keepsake::kActionRestoreSelected || action_ == keepsake::kActionReadCatalogue) &&
                 !volumeAccepted_;
-    DiskRequest request{last, last ? 0 : static_cast<int>(control_->GetNumber("DiskNumber"))};
+    driver::DiskRequest request{last, last ? 0 : static_cast<int>(control_->GetNumber("DiskNumber"))};
     return OnDiskPrompt(request, text) ? platform::kIdOk : platform::kIdCancel;
   }
   if (type == platform::kMbYesNoCancel || type == platform::kMbYesNo) {

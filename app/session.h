@@ -21,8 +21,8 @@
 #include <set>
 #include <string>
 
-#include "app/disks.h"
 #include "app/options.h"
+#include "driver/disks.h"
 #include "host/application.h"
 #include "keepsake.h"
 #include "platform/machine.h"
@@ -40,7 +40,7 @@ class Session {
  public:
   // fileFolder is the host folder behind drive C:, where file paths resolve. Throws
   // host::RuntimeError when the library cannot be loaded.
-  Session(const Options& options, Disks& disks, const std::string& fileFolder);
+  Session(const Options& options, driver::Disks& disks, const std::string& fileFolder);
   ~Session();
 
   host::Control& Control() { return *control_; }
@@ -83,9 +83,9 @@ class Session {
  private:
   void OnError(int16_t index, const std::string& text, int16_t dosError);
   int16_t OnQuestion(int16_t index, const std::string& text);
-  bool OnDiskPrompt(const DiskRequest& request, const std::string& boxText);
+  bool OnDiskPrompt(const driver::DiskRequest& request, const std::string& boxText);
   // The program could not give the disk asked for.
-  void Lost(const DiskRequest& request, int number);
+  void Lost(const driver::DiskRequest& request, int number);
   int16_t OnMessageBox(const std::string& text, uint16_t type);
   // The error number of a message box's text (the box tells no number); 0 when unknown.
   int16_t ErrorNumberOf(const std::string& text) const;
@@ -94,7 +94,7 @@ class Session {
   std::string DiskConcerns(int16_t index);
 
   const Options& options_;
-  Disks& disks_;
+  driver::Disks& disks_;
   platform::Machine machine_;
   std::unique_ptr<host::Application> host_;
   host::Library* library_ = nullptr;
@@ -102,7 +102,7 @@ class Session {
   host::Control* control_ = nullptr;
   int16_t action_ = 0;
   bool haveRequest_ = false;
-  DiskRequest lastRequest_;
+  driver::DiskRequest lastRequest_;
   int16_t lastErrorIndex_ = 0;
   bool volumeAccepted_ = false;
   bool readingCatalogue_ = false;

@@ -18,21 +18,42 @@ enum class Topic {
   CannotLock,   // path: the pile; text: the system's words for why
   PileInUse,    // path: the pile
   PileInUseBy,  // path: the pile; text: the holder's process id
+
+  // Disks (disks.h, image_disks.h, scratch_disks.h).
+  NoFolder,               // path: a folder that is not there, or is no folder
+  DiskMissing,            // disk; path: where the disks were looked for
+  DiskInNoReadableImage,  // disk; path: the images: no readable one holds it, some cannot be read
+  ImageUnreadable,        // path: the image; dosError; disk: the disk it is, 0 when not known
+  ImageNotWritten,        // path: the image that could not be made
+  MendedFats,             // path: the image; disk: its two FATs differed, made one
+  MendedCut,              // path: the image; disk; text: a file in it; count: its size; other: bytes kept
+  MendedLost,             // path: the image; disk; count: lost clusters freed; other: their bytes
+  OlderVolumeRemoved,     // path: the volume of an older set removed ("IMAGE: NAME" in an image)
+  CutVolumeRemoved,       // path: the same for a volume cut short; count: its size
+  OlderDisksLeft,         // path: the images' folder; disk: the set's last disk
+  CannotFlush,            // path: what could not be synced to the medium; text: the system's words
+  NoVolumes,              // path: where no volume was found
+  SeveralSets,            // path: where; text: the names of the sets, ", " between
+  ScratchFailed,          // path: the temporary folder where no scratch folder could be made
 };
 
 struct Note {
-  Topic topic;
-  std::string path;   // the file, folder, image or pile it concerns
-  std::string text;   // a second name, or words that come from elsewhere (the system's)
-  int disk = 0;       // a disk's number
+  Topic topic{};
+  std::string path{};  // the file, folder, image or pile it concerns
+  std::string text{};  // a second name, or words that come from elsewhere (the system's)
+  int disk = 0;        // a disk's number
   uint16_t dosError = 0;
   uint64_t count = 0;
+  uint64_t other = 0;  // a second count
 };
 
 class Listener {
  public:
   virtual ~Listener() = default;
   virtual void Tell(Level level, const Note& note) = 0;
+  // A person is to put the medium that prompt (the control's words) asks for into the
+  // drive: true once they have and go on, false when they give up.
+  virtual bool AwaitMedium(const std::string& prompt) = 0;
 };
 
 }  // namespace driver

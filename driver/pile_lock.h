@@ -2,7 +2,7 @@
 //
 // The lock is the file kPileLockName in the pile's folder, held with flock for the whole
 // run and holding the holder's process id. A second backup waits a moment for it, then
-// says which process holds it and gives up. The file goes when the run ends; one left by
+// tells which process holds it and gives up. The file goes when the run ends; one left by
 // a killed run holds no lock and is taken over.
 #pragma once
 
