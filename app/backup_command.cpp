@@ -15,7 +15,7 @@
 #include "app/messages.h"
 #include "app/note_texts.h"
 #include "app/progress.h"
-#include "app/session.h"
+#include "app/session_settings.h"
 #include "app/summary.h"
 #include "app/terminal.h"
 #include "driver/disks.h"
@@ -23,6 +23,7 @@
 #include "driver/image_disks.h"
 #include "driver/pile_lock.h"
 #include "driver/scratch_disks.h"
+#include "driver/session.h"
 #include "keepsake.h"
 
 namespace fs = std::filesystem;
@@ -167,7 +168,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   std::unique_ptr<driver::Disks> disks =
       options.dryRun ? driver::MakeScratchDisks(options.disks, Sayer())
                      : driver::MakeBackupDisks(options.disks, Sayer(), options.overwrite ? name : "");
-  Session session(options, *disks, list.root);
+  driver::Session session(SessionSettingsOf(options), *disks, list.root, Sayer());
   host::Control& control = session.Control();
   control.Set("BackupStartPath", session.StartPath(name));
   for (const BackupFile& file : list.files) control.AddItem(file.stored);
@@ -183,7 +184,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   RunClock clock;
   int16_t result = session.Run(keepsake::kActionBackup);
   summary.disks = control.GetNumber("DiskNumber");
-  summary.written = Unsigned(control, "BackupWritten");
+  summary.written = driver::Unsigned(control, "BackupWritten");
   if (!disks->Flush()) return 1;
   if (result != keepsake::kResultDone) {
     if (Interrupted())

@@ -26,12 +26,13 @@
 #include "app/messages.h"
 #include "app/note_texts.h"
 #include "app/progress.h"
-#include "app/session.h"
+#include "app/session_settings.h"
 #include "app/set_check.h"
 #include "app/summary.h"
 #include "app/terminal.h"
 #include "driver/disks.h"
 #include "driver/image_disks.h"
+#include "driver/session.h"
 #include "driver/staged_file.h"
 #include "driver/stored_paths.h"
 #include "keepsake.h"
@@ -50,7 +51,7 @@ enum class Go { Write, Skip, Cancel };
 
 class RestoreRun {
  public:
-  RestoreRun(const Options& options, Session& session, const driver::Disks& disks, const std::string& to,
+  RestoreRun(const Options& options, driver::Session& session, const driver::Disks& disks, const std::string& to,
              std::vector<std::string> diskFolders)
       : options_(options), session_(session), control_(session.Control()), disks_(disks), to_(to),
         diskFolders_(std::move(diskFolders)), patterns_(options.paths),
@@ -253,10 +254,10 @@ class RestoreRun {
       return Go::Skip;
     }
     if (fs::exists(status) && !options_.overwrite) {
-      Answer answer = OnExisting(entry, session_.ControlText(keepsake::kErrorFileExists, placement.dosPath),
+      driver::Answer answer = OnExisting(entry, session_.ControlText(keepsake::kErrorFileExists, placement.dosPath),
                                  placement.dosPath);
-      if (answer == Answer::Cancel) return Go::Cancel;
-      if (answer == Answer::No) {
+      if (answer == driver::Answer::Cancel) return Go::Cancel;
+      if (answer == driver::Answer::No) {
         if (states_[entry] == State::Open) {
           states_[entry] = State::Skipped;
           ++skipped_;
@@ -349,15 +350,15 @@ class RestoreRun {
       SayError(Text(Msg::IncompleteRun));
     bool storedKept = current_ >= 0 && selected && at <= current_ &&
                       session_.lastError == keepsake::kErrorChecksumError && KeepStoredBytes(current_);
-    std::string held;
+    std::optional<driver::Note> held;
     held.swap(session_.heldChecksumError);
     if (storedKept) return;
-    if (!held.empty()) SayError(held);
+    if (held) Sayer().Tell(driver::Level::Error, *held);
     if (current_ >= 0 && selected && at > current_) {
       FinishCurrent();
     } else if (current_ >= 0) {
       int entry = current_;
-      bool cut = Unsigned(control_, "FileWritten") < Unsigned(control_, "FileSize");
+      bool cut = driver::Unsigned(control_, "FileWritten") < driver::Unsigned(control_, "FileSize");
       if (cut || lost || selected || retried_[entry] || Stops()) {
         DropCurrent(true);
         Fail(entry, reason, why);
@@ -411,16 +412,16 @@ class RestoreRun {
   }
 
   // An existing file: --overwrite never gets here. A cancel ends the run.
-  Answer OnExisting(int entry, const std::string& question, const std::string& file) {
+  driver::Answer OnExisting(int entry, const std::string& question, const std::string& file) {
     if (options_.noOverwrite) {
       if (!options_.quiet) Say(Fill(Msg::ExistsKept, {file}));
-      return Answer::No;
+      return driver::Answer::No;
     }
-    if (overwriteAll_) return Answer::Yes;
+    if (overwriteAll_) return driver::Answer::Yes;
     if (!StdinIsTerminal()) {
       SayWarning(Fill(Msg::ExistsRefused, {file}));
       Fail(entry, "exists", Fill(Msg::ExistsRefused, {file}));
-      return Answer::No;
+      return driver::Answer::No;
     }
     for (;;) {
       Say(question);
@@ -429,13 +430,13 @@ class RestoreRun {
         Say(Text(Msg::Cancelled));
         session_.gaveUp = true;
         incomplete_ = true;
-        return Answer::Cancel;
+        return driver::Answer::Cancel;
       }
-      if (*answer == "y" || *answer == "Y" || *answer == "j" || *answer == "J") return Answer::Yes;
-      if (*answer == "n" || *answer == "N") return Answer::No;
+      if (*answer == "y" || *answer == "Y" || *answer == "j" || *answer == "J") return driver::Answer::Yes;
+      if (*answer == "n" || *answer == "N") return driver::Answer::No;
       if (*answer == "a" || *answer == "A") {
         overwriteAll_ = true;
-        return Answer::Yes;
+        return driver::Answer::Yes;
       }
     }
   }
@@ -523,7 +524,7 @@ class RestoreRun {
   }
 
   const Options& options_;
-  Session& session_;
+  driver::Session& session_;
   host::Control& control_;
   const driver::Disks& disks_;
   std::string to_;
@@ -605,7 +606,7 @@ int RestoreCommand(const Options& options) {
     while (to.size() > 1 && to.back() == '/') to.pop_back();
   }
   std::unique_ptr<driver::Disks> disks = driver::MakeReadDisks(options.disks, name, Sayer());
-  Session session(options, *disks, to);
+  driver::Session session(SessionSettingsOf(options), *disks, to, Sayer());
   RestoreRun run(options, session, *disks, to, diskFolders);
   return run.Run(name);
 }

@@ -35,6 +35,26 @@ enum class Topic {
   NoVolumes,              // path: where no volume was found
   SeveralSets,            // path: where; text: the names of the sets, ", " between
   ScratchFailed,          // path: the temporary folder where no scratch folder could be made
+
+  // A run of the control (session.h).
+  ControlError,     // text: the control's words; dosError; concern, with path, disk, where, found
+  ControlBox,       // text: a message box's words, told beside the disks' own notes
+  DiskRefused,      // disk; where: its place ("" when not known): the control took it not
+  MediumRefused,    // where: a person's medium of another set, asked for again
+  OverwriteHint,    // the disk holds another set: overwriting it must be asked for
+  SameIdentifier,   // the disk's older set drew the same identifier as this backup
+  NoCatalogue,      // the last disk offered holds no catalogue
+  Cancelled,        // a person gave up at a prompt
+};
+
+// What a ControlError concerns, beside its text.
+enum class Concern {
+  None,
+  File,       // path: the file (disk and where: its disk too, when disk is not 0)
+  Catalogue,  // the set's catalogue (disk and where as for File)
+  Disk,       // disk and where only
+  // The errors that compare the disk asked for (disk, where) with the volume found (found):
+  OtherSetDisk, CurrentDiskAgain, NotLastDisk, DiskAskedFound, DiskHeaderDiffers,
 };
 
 struct Note {
@@ -45,6 +65,17 @@ struct Note {
   uint16_t dosError = 0;
   uint64_t count = 0;
   uint64_t other = 0;  // a second count
+  Concern concern = Concern::None;
+  std::string where{};  // the place of disk
+  int found = 0;        // the number of the volume found
+};
+
+// The figures of a progress line, while a run goes.
+struct ProgressFigures {
+  int disk = 0;
+  std::string file;
+  uint64_t done = 0;
+  uint64_t total = 0;
 };
 
 class Listener {
@@ -54,6 +85,14 @@ class Listener {
   // A person is to put the medium that prompt (the control's words) asks for into the
   // drive: true once they have and go on, false when they give up.
   virtual bool AwaitMedium(const std::string& prompt) = 0;
+  // True when the run is to be cancelled at its next event.
+  virtual bool Cancelled() { return false; }
+  // Whether progress figures with these byte counts are wanted now; only then are the rest
+  // gathered and given to Progress.
+  virtual bool ProgressDue(uint64_t, uint64_t) { return false; }
+  virtual void Progress(const ProgressFigures&) {}
+  // A run of the control has ended (its Action given back).
+  virtual void RunEnded() {}
 };
 
 }  // namespace driver
