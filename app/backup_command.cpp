@@ -11,17 +11,19 @@
 
 #include "app/backup_paths.h"
 #include "app/commands.h"
-#include "app/disks.h"
-#include "app/file_look.h"
 #include "app/files_from.h"
-#include "app/image_disks.h"
 #include "app/messages.h"
-#include "app/pile_lock.h"
+#include "app/note_texts.h"
 #include "app/progress.h"
-#include "app/scratch_disks.h"
-#include "app/session.h"
+#include "app/session_settings.h"
 #include "app/summary.h"
 #include "app/terminal.h"
+#include "driver/disks.h"
+#include "driver/file_look.h"
+#include "driver/image_disks.h"
+#include "driver/pile_lock.h"
+#include "driver/scratch_disks.h"
+#include "driver/session.h"
 #include "keepsake.h"
 
 namespace fs = std::filesystem;
@@ -36,11 +38,11 @@ namespace {
 void SettleOlderDisks(const Options& options, const std::string& name, int lastDisk) {
   const std::string& pile = options.disks.pile;
   bool left = false;
-  for (const auto& [number, folder] : PileFolders(pile)) {
+  for (const auto& [number, folder] : driver::PileFolders(pile)) {
     if (number <= lastDisk) continue;
     std::error_code error;
     bool linked = fs::is_symlink(fs::symlink_status(folder, error));
-    for (const auto& [volume, file] : VolumeFiles(folder, name)) {
+    for (const auto& [volume, file] : driver::VolumeFiles(folder, name)) {
       if (options.overwrite && !linked && fs::remove(file, error))
         Say(Fill(Msg::StaleRemoved, {file}));
       else
@@ -52,8 +54,8 @@ void SettleOlderDisks(const Options& options, const std::string& name, int lastD
 
 // The bytes and the cluster size of one disk: the geometry of a simulated one, or the whole
 // size of the real medium's file system (the last disk is given empty or overwritten).
-bool DiskSize(const DiskOptions& options, uint64_t& bytes, uint64_t& cluster) {
-  if (std::optional<platform::DiskGeometry> geometry = KnownDiskGeometry(options)) {
+bool DiskSize(const driver::DiskSettings& options, uint64_t& bytes, uint64_t& cluster) {
+  if (std::optional<platform::DiskGeometry> geometry = driver::KnownDiskGeometry(options)) {
     bytes = geometry->Bytes();
     cluster = geometry->ClusterBytes();
     return true;
@@ -86,12 +88,28 @@ std::vector<FileProblem> Problems(const std::vector<SkippedPath>& skipped) {
 
 std::string SetName(const Options& options) { return options.name.empty() ? "BACKUP" : options.name; }
 
+// What changed from before to after, in words ("its size went from 10 to 20 bytes"); ""
+// when nothing did.
+std::string WhatChanged(const driver::FileLook& before, const driver::FileLook& after) {
+  switch (driver::HowChanged(before, after)) {
+    case driver::Change::None: return "";
+    case driver::Change::Gone: return Text(Msg::ChangeGone);
+    case driver::Change::Size: return Fill(Msg::ChangeSize, {Grouped(before.size), Grouped(after.size)});
+    case driver::Change::Time: break;
+  }
+  std::time_t seconds = static_cast<std::time_t>(after.modified / 1000000000);
+  char when[16] = "";
+  std::tm local{};
+  if (localtime_r(&seconds, &local) != nullptr) std::strftime(when, sizeof when, "%H:%M:%S", &local);
+  return Fill(Msg::ChangeTime, {when});
+}
+
 // Each file that is not as it was when chosen, said as an error (the set is incomplete)
 // or as a warning (the set is whole, the file's bytes perhaps not); gives their count.
 size_t SayChangedFiles(const BackupList& list, bool incomplete) {
   size_t changed = 0;
   for (const BackupFile& file : list.files) {
-    std::string what = WhatChanged(file.look, LookAt(file.host));
+    std::string what = WhatChanged(file.look, driver::LookAt(file.host));
     if (what.empty()) continue;
     ++changed;
     std::string shown = file.stored;
@@ -120,10 +138,10 @@ bool RunAgain(Options& options, int disks) {
     options.overwrite = options.overwrite || !pile;
     return true;
   }
-  for (const auto& [number, folder] : PileFolders(options.disks.pile)) {
+  for (const auto& [number, folder] : driver::PileFolders(options.disks.pile)) {
     std::error_code error;
     if (number > disks || fs::is_symlink(fs::symlink_status(folder, error))) continue;
-    for (const auto& [volume, file] : VolumeFiles(folder, SetName(options)))
+    for (const auto& [volume, file] : driver::VolumeFiles(folder, SetName(options)))
       if (fs::remove(file, error)) Say(Fill(Msg::IncompleteRemoved, {file}));
   }
   return true;
@@ -134,7 +152,7 @@ bool RunAgain(Options& options, int disks) {
 // each file is said here.
 int Back(const Options& options, const BackupList& list, Summary& summary, bool& changed) {
   std::string name = SetName(options);
-  PileLock lock;
+  driver::PileLock lock;
   const std::string& folder = !options.disks.pile.empty() ? options.disks.pile : options.disks.images;
   if (!folder.empty() && !options.dryRun) {
     std::error_code error;
@@ -143,12 +161,12 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
       SayError(NoFolderText(folder));
       return 1;
     }
-    if (!lock.Take(folder)) return 1;
+    if (!lock.Take(folder, Sayer())) return 1;
   }
-  std::unique_ptr<Disks> disks = options.dryRun
-                                     ? MakeScratchDisks(options.disks)
-                                     : MakeBackupDisks(options.disks, options.overwrite ? name : "");
-  Session session(options, *disks, list.root);
+  std::unique_ptr<driver::Disks> disks =
+      options.dryRun ? driver::MakeScratchDisks(options.disks, Sayer())
+                     : driver::MakeBackupDisks(options.disks, Sayer(), options.overwrite ? name : "");
+  driver::Session session(SessionSettingsOf(options), *disks, list.root, Sayer());
   host::Control& control = session.Control();
   control.Set("BackupStartPath", session.StartPath(name));
   for (const BackupFile& file : list.files) control.AddItem(file.stored);
@@ -164,7 +182,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   RunClock clock;
   int16_t result = session.Run(keepsake::kActionBackup);
   summary.disks = control.GetNumber("DiskNumber");
-  summary.written = Unsigned(control, "BackupWritten");
+  summary.written = driver::Unsigned(control, "BackupWritten");
   if (!disks->Flush()) return 1;
   if (result != keepsake::kResultDone) {
     if (Interrupted())
@@ -179,8 +197,8 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   summary.bytes = list.total;
   if (!options.disks.pile.empty() && !options.dryRun) SettleOlderDisks(options, name, summary.disks);
   if (!options.disks.images.empty() && !options.dryRun) {
-    SettleOlderImages(options, name, summary.disks);
-    WarnUnreadableImages(options, summary.disks);
+    driver::SettleOlderImages(options.disks, options.overwrite, name, summary.disks, Sayer());
+    driver::WarnUnreadableImages(options.disks, summary.disks, Sayer());
   }
   if (!options.quiet && !options.json)
     std::printf("%s\n", Fill(options.dryRun ? Msg::DryRunDone : Msg::BackupDone,
@@ -200,7 +218,7 @@ int BackupCommand(const Options& options) {
   BackupChoice choice;
   choice.paths = options.paths;
   choice.exclusions = Exclusions(options.excludes);
-  const DiskOptions& where = options.disks;
+  const driver::DiskSettings& where = options.disks;
   choice.disks = !where.pile.empty() ? where.pile : !where.images.empty() ? where.images : where.medium;
   choice.strict = options.strict;
   choice.quiet = options.quiet;

@@ -14,8 +14,8 @@
 #include <system_error>
 
 #include "app/messages.h"
-#include "app/pile_lock.h"
 #include "app/progress.h"
+#include "driver/pile_lock.h"
 #include "keepsake.h"
 
 namespace fs = std::filesystem;
@@ -172,7 +172,7 @@ class Collector {
     if (!seen_.insert(stored).second) return;
     std::string shown = relative.generic_string();
     if (!volumes_.empty() && Inside(host, volumes_, realFolders_)) {
-      if (host.filename() != kPileLockName) SayWarning(Fill(Msg::InDisksFolder, {shown}));
+      if (host.filename() != driver::kPileLockName) SayWarning(Fill(Msg::InDisksFolder, {shown}));
       return;
     }
     std::error_code error;
@@ -188,7 +188,7 @@ class Collector {
       return Skip(shown, SkipReason::TooBig, Fill(Msg::FileTooBig, {Grouped(size)}));
     auto [other, fresh] = byFoldedName_.emplace(Folded(stored), shown);
     if (!fresh) return Skip(shown, SkipReason::CaseTwin, Fill(Msg::SameNameCase, {other->second}));
-    list_.files.push_back({stored, size, host.string(), LookAt(host.string())});
+    list_.files.push_back({stored, size, host.string(), driver::LookAt(host.string())});
     list_.total += size;
   }
 

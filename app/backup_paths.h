@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/exclude.h"
-#include "app/file_look.h"
+#include "driver/file_look.h"
 
 namespace app {
 
@@ -30,7 +30,7 @@ struct BackupFile {
   std::string stored;  // "src\main.cpp"
   uint64_t size = 0;
   std::string host;  // its path on the host
-  FileLook look;     // as it was when chosen
+  driver::FileLook look;  // as it was when chosen
 };
 
 enum class SkipReason { Missing, BadCharacter, CaseTwin, PathTooLong, TooBig, Unreadable, Link, Special };

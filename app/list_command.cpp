@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/disks.h"
 #include "app/messages.h"
+#include "app/note_texts.h"
+#include "app/session_settings.h"
 #include "app/progress.h"
-#include "app/session.h"
+#include "driver/session.h"
 #include "app/set_check.h"
 #include "app/summary.h"
 #include "app/text_escape.h"
 #include "app/terminal.h"
+#include "driver/disks.h"
 #include "keepsake.h"
 
 namespace app {
@@ -61,12 +63,12 @@ std::vector<std::string> Columns() {
   return columns;
 }
 
-void PrintTable(const std::string& name, host::Control& control, const Session& session,
+void PrintTable(const std::string& name, host::Control& control, const driver::Session& session,
                 const std::vector<Entry>& entries) {
   std::printf("%s\n", Fill(Msg::ListHeader,
                            {Printable(name), control.GetString("BackupDate"), control.GetString("BackupTime"),
                             Grouped(control.GetNumber("FileNums")),
-                            Grouped(Unsigned(control, "BackupSize")),
+                            Grouped(driver::Unsigned(control, "BackupSize")),
                             std::to_string(session.highestDisk)})
                           .c_str());
   if (!session.userData.empty())
@@ -81,13 +83,13 @@ void PrintTable(const std::string& name, host::Control& control, const Session& 
                 Grouped(e.compressed).c_str(), e.disk, Printable(e.path).c_str());
 }
 
-void PrintJsonString(const std::string& name, host::Control& control, const Session& session,
+void PrintJsonString(const std::string& name, host::Control& control, const driver::Session& session,
                const std::vector<Entry>& entries) {
   std::printf("{\n  \"name\": %s,\n  \"backupDate\": %s,\n  \"backupTime\": %s,\n",
               JsonString(name).c_str(), JsonString(IsoDate(control.GetString("BackupDate"))).c_str(),
               JsonString(control.GetString("BackupTime")).c_str());
   std::printf("  \"fileCount\": %d,\n  \"totalSize\": %u,\n  \"disks\": %d,\n  \"userData\": %s,\n",
-              static_cast<int>(control.GetNumber("FileNums")), Unsigned(control, "BackupSize"),
+              static_cast<int>(control.GetNumber("FileNums")), driver::Unsigned(control, "BackupSize"),
               session.highestDisk, JsonString(session.userData).c_str());
   std::printf("  \"files\": [");
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -103,7 +105,7 @@ void PrintJsonString(const std::string& name, host::Control& control, const Sess
 // The catalogue comes from the last disk alone; every earlier disk on which a file begins
 // must hold a volume of the same set. For each, Action 3 goes to that file's record, where
 // the control checks the volume (another set is its error 15), and is cancelled there.
-bool EarlierDisksBelong(Session& session, host::Control& control, const std::vector<Entry>& entries) {
+bool EarlierDisksBelong(driver::Session& session, host::Control& control, const std::vector<Entry>& entries) {
   std::map<int, size_t> fileOfDisk;  // the last file beginning on each disk before the last
   for (size_t i = 0; i < entries.size(); ++i)
     if (entries[i].disk > 0 && entries[i].disk < session.highestDisk) fileOfDisk[entries[i].disk] = i;
@@ -134,13 +136,13 @@ bool FindSet(const Options& options, std::string& name) {
     return false;
   }
   name = options.name;
-  return FindSetName(options.disks, name);
+  return driver::FindSetName(options.disks, name, Sayer());
 }
 
 int ListCommand(const Options& options) {
   std::string name;
   if (!FindSet(options, name)) return 1;
-  std::unique_ptr<Disks> disks = MakeReadDisks(options.disks, name);
+  std::unique_ptr<driver::Disks> disks = driver::MakeReadDisks(options.disks, name, Sayer());
   // A catalogue that does not lie where it should, or does not add up, is not shown.
   SetFacts facts = CheckSet(*disks, name);
   if (facts.found && !facts.catalogue) {
@@ -149,7 +151,8 @@ int ListCommand(const Options& options) {
     return 1;
   }
   std::error_code error;
-  Session session(options, *disks, std::filesystem::current_path(error).string());
+  driver::Session session(SessionSettingsOf(options), *disks, std::filesystem::current_path(error).string(),
+                          Sayer());
   host::Control& control = session.Control();
   control.Set("BackupStartPath", session.StartPath(name));
   if (session.Run(keepsake::kActionReadCatalogue) != keepsake::kResultCatalogueRead) {

@@ -7,7 +7,7 @@
 #include "app/install_paths.h"
 #include "app/messages.h"
 #include "app/options.h"
-#include "app/session.h"
+#include "driver/session.h"
 #include "app/terminal.h"
 #include "host/application.h"
 

@@ -5,11 +5,14 @@
 
 #include <cctype>
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
-#include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/usage_language.h"
 #include "platform/machine.h"
+
+namespace fs = std::filesystem;
 
 namespace app {
 namespace {
@@ -50,7 +53,7 @@ void AddReportOptions(CLI::App* command, Options& options, Msg verbose) {
   command->add_flag("--json", options.json, Text(Msg::HelpJson));
 }
 
-bool ParseDrive(const std::string& text, DiskOptions& disks) {
+bool ParseDrive(const std::string& text, driver::DiskSettings& disks) {
   if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0])))
     return false;
   disks.driveLetter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
@@ -65,9 +68,32 @@ bool PlainName(const std::string& name) {
   return true;
 }
 
+// Takes the values of --images into options: one folder, or (for reading) image files named
+// one by one. The exit status of a usage error (said), or nothing.
+std::optional<int> TakeImagesOption(Options& options, const std::vector<std::string>& values) {
+  if (values.empty()) return std::nullopt;
+  std::error_code error;
+  if (values.size() == 1 && (options.command == Command::Backup || fs::is_directory(values[0], error))) {
+    options.disks.images = values[0];
+    return std::nullopt;
+  }
+  if (options.command == Command::Backup) {
+    SayError(Text(Msg::ImagesOneFolder));
+    return 2;
+  }
+  for (const std::string& image : values) {
+    if (!fs::is_regular_file(image, error)) {
+      SayError(Fill(Msg::NoSuchPath, {image}));
+      return 2;
+    }
+  }
+  options.disks.imageFiles = values;
+  return std::nullopt;
+}
+
 // Checks that need the language chosen; the exit status or nothing.
 std::optional<int> Validate(Options& options, const Raw& raw) {
-  DiskOptions& disks = options.disks;
+  driver::DiskSettings& disks = options.disks;
   if (options.command == Command::Salvage && raw.disks.empty() && raw.images.empty() && options.paths.empty()) {
     SayError(Text(Msg::SalvageNeedInput));
     return 2;
@@ -82,7 +108,7 @@ std::optional<int> Validate(Options& options, const Raw& raw) {
     SayError(Text(Msg::BadDrive));
     return 2;
   }
-  if (!disks.medium.empty() && !std::filesystem::is_directory(disks.medium)) {
+  if (!disks.medium.empty() && !fs::is_directory(disks.medium)) {
     SayError(NoFolderText(disks.medium));
     return 2;
   }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/settings.h"
 #include "keepsake.h"
 
 namespace app {
@@ -29,21 +30,9 @@ enum class Command { Backup, List, Verify, Restore, Salvage, Version };
 
 enum class Language { English = keepsake::kLanguageEnglish, German = keepsake::kLanguageGerman };
 
-// Where disks come from: a pile of simulated disks in a folder, floppy images, or a real
-// drive.
-struct DiskOptions {
-  std::string pile;        // --disks DIR; empty with --drive or --images
-  std::string images;      // --images DIR: floppy images DIR/disk1.img, ...
-  std::vector<std::string> imageFiles;  // --images IMAGE...: images named one by one (reading)
-  char driveLetter = 'A';  // the letter of the removable drive
-  std::string medium;      // --drive L=FOLDER: the mount point of the real medium
-  uint64_t diskBytes = 0;  // --disk-size in bytes; 0 = the 1.44M floppy (or the medium)
-  int floppy = -1;         // index of a floppy preset (platform::Floppy), -1 for a size
-};
-
 struct Options {
   Command command = Command::List;
-  DiskOptions disks;
+  driver::DiskSettings disks;
   std::string name;  // --name; empty = BACKUP for a backup, found on the disks otherwise
   std::vector<std::string> paths;
   std::string to = ".";

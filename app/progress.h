@@ -8,14 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/notes.h"
+
 namespace app {
 
-struct ProgressFigures {
-  int disk = 0;
-  std::string file;
-  uint64_t done = 0;
-  uint64_t total = 0;
-};
+using driver::ProgressFigures;
 
 void EnableProgress(bool on);
 // Whether a line is shown at all, and whether an update with these byte counts would be

@@ -23,16 +23,18 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/disks.h"
-#include "app/image_disks.h"
 #include "app/messages.h"
+#include "app/note_texts.h"
 #include "app/progress.h"
-#include "app/session.h"
+#include "app/session_settings.h"
 #include "app/set_check.h"
-#include "app/staged_file.h"
-#include "app/stored_paths.h"
 #include "app/summary.h"
 #include "app/terminal.h"
+#include "driver/disks.h"
+#include "driver/image_disks.h"
+#include "driver/session.h"
+#include "driver/staged_file.h"
+#include "driver/stored_paths.h"
 #include "keepsake.h"
 #include "platform/platform.h"
 
@@ -49,7 +51,7 @@ enum class Go { Write, Skip, Cancel };
 
 class RestoreRun {
  public:
-  RestoreRun(const Options& options, Session& session, const Disks& disks, const std::string& to,
+  RestoreRun(const Options& options, driver::Session& session, const driver::Disks& disks, const std::string& to,
              std::vector<std::string> diskFolders)
       : options_(options), session_(session), control_(session.Control()), disks_(disks), to_(to),
         diskFolders_(std::move(diskFolders)), patterns_(options.paths),
@@ -221,8 +223,8 @@ class RestoreRun {
     paths_[entry] = stored;
   }
 
-  StoredFacts Facts(int entry) {
-    StoredFacts facts;
+  driver::StoredFacts Facts(int entry) {
+    driver::StoredFacts facts;
     facts.size = static_cast<uint32_t>(control_.GetNumber("FileListSize", entry));
     facts.readOnly = (control_.GetNumber("FileListAttribut", entry) & platform::kAttrReadOnly) != 0;
     facts.dated = keepsake::DosDateFromText(control_.GetString("FileListDate", entry).c_str(),
@@ -232,15 +234,15 @@ class RestoreRun {
   }
 
   // Where the file of entry goes: a staged file beside its real name, or why not.
-  Go Prepare(int entry, const std::string& stored, StagedFile* staged) {
+  Go Prepare(int entry, const std::string& stored, driver::StagedFile* staged) {
     bool dropped = false;
-    std::string relative = WithoutRoot(stored, &dropped);
+    std::string relative = driver::WithoutRoot(stored, &dropped);
     if (dropped && !saidRoot_) {
       Say(Text(Msg::DroppedRoot));
       saidRoot_ = true;
     }
-    Placement placement = PlaceStored(to_, relative, true, diskFolders_, names_);
-    if (placement.landing != Landing::Inside) {
+    driver::Placement placement = driver::PlaceStored(to_, relative, true, diskFolders_, names_);
+    if (placement.landing != driver::Landing::Inside) {
       Refused(entry, stored, placement);
       return Go::Skip;
     }
@@ -252,10 +254,10 @@ class RestoreRun {
       return Go::Skip;
     }
     if (fs::exists(status) && !options_.overwrite) {
-      Answer answer = OnExisting(entry, session_.ControlText(keepsake::kErrorFileExists, placement.dosPath),
+      driver::Answer answer = OnExisting(entry, session_.ControlText(keepsake::kErrorFileExists, placement.dosPath),
                                  placement.dosPath);
-      if (answer == Answer::Cancel) return Go::Cancel;
-      if (answer == Answer::No) {
+      if (answer == driver::Answer::Cancel) return Go::Cancel;
+      if (answer == driver::Answer::No) {
         if (states_[entry] == State::Open) {
           states_[entry] = State::Skipped;
           ++skipped_;
@@ -263,19 +265,19 @@ class RestoreRun {
         return Go::Skip;
       }
     }
-    *staged = StagedFile(placement.host, placement.dosPath);
+    *staged = driver::StagedFile(placement.host, placement.dosPath);
     return Go::Write;
   }
 
-  void Refused(int entry, const std::string& stored, const Placement& placement) {
+  void Refused(int entry, const std::string& stored, const driver::Placement& placement) {
     switch (placement.landing) {
-      case Landing::BadName:
+      case driver::Landing::BadName:
         SayWarning(Fill(Msg::BadStoredName, {stored}));
         return Fail(entry, "bad-name", Fill(Msg::BadStoredName, {stored}));
-      case Landing::DiskFolder:
+      case driver::Landing::DiskFolder:
         SayWarning(Fill(Msg::InDiskFolder, {stored, placement.folder}));
         return Fail(entry, "in-disk-folder", Fill(Msg::InDiskFolder, {stored, placement.folder}));
-      case Landing::NoFolder:
+      case driver::Landing::NoFolder:
         SayWarning(Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
         return Fail(entry, "no-folder", Fill(Msg::CannotMakeFolder, {stored, placement.folder}));
       default:
@@ -348,15 +350,15 @@ class RestoreRun {
       SayError(Text(Msg::IncompleteRun));
     bool storedKept = current_ >= 0 && selected && at <= current_ &&
                       session_.lastError == keepsake::kErrorChecksumError && KeepStoredBytes(current_);
-    std::string held;
+    std::optional<driver::Note> held;
     held.swap(session_.heldChecksumError);
     if (storedKept) return;
-    if (!held.empty()) SayError(held);
+    if (held) Sayer().Tell(driver::Level::Error, *held);
     if (current_ >= 0 && selected && at > current_) {
       FinishCurrent();
     } else if (current_ >= 0) {
       int entry = current_;
-      bool cut = Unsigned(control_, "FileWritten") < Unsigned(control_, "FileSize");
+      bool cut = driver::Unsigned(control_, "FileWritten") < driver::Unsigned(control_, "FileSize");
       if (cut || lost || selected || retried_[entry] || Stops()) {
         DropCurrent(true);
         Fail(entry, reason, why);
@@ -394,7 +396,7 @@ class RestoreRun {
     states_[entry] = State::Open;
     stored_ = Facts(entry);
     if (!verify_) {
-      StagedFile staged;
+      driver::StagedFile staged;
       if (Prepare(entry, paths_[entry], &staged) != Go::Write) return;
       if (std::FILE* file = std::fopen(staged.TemporaryPath().c_str(), "wx")) std::fclose(file);
       std::string why;
@@ -410,16 +412,16 @@ class RestoreRun {
   }
 
   // An existing file: --overwrite never gets here. A cancel ends the run.
-  Answer OnExisting(int entry, const std::string& question, const std::string& file) {
+  driver::Answer OnExisting(int entry, const std::string& question, const std::string& file) {
     if (options_.noOverwrite) {
       if (!options_.quiet) Say(Fill(Msg::ExistsKept, {file}));
-      return Answer::No;
+      return driver::Answer::No;
     }
-    if (overwriteAll_) return Answer::Yes;
+    if (overwriteAll_) return driver::Answer::Yes;
     if (!StdinIsTerminal()) {
       SayWarning(Fill(Msg::ExistsRefused, {file}));
       Fail(entry, "exists", Fill(Msg::ExistsRefused, {file}));
-      return Answer::No;
+      return driver::Answer::No;
     }
     for (;;) {
       Say(question);
@@ -428,13 +430,13 @@ class RestoreRun {
         Say(Text(Msg::Cancelled));
         session_.gaveUp = true;
         incomplete_ = true;
-        return Answer::Cancel;
+        return driver::Answer::Cancel;
       }
-      if (*answer == "y" || *answer == "Y" || *answer == "j" || *answer == "J") return Answer::Yes;
-      if (*answer == "n" || *answer == "N") return Answer::No;
+      if (*answer == "y" || *answer == "Y" || *answer == "j" || *answer == "J") return driver::Answer::Yes;
+      if (*answer == "n" || *answer == "N") return driver::Answer::No;
       if (*answer == "a" || *answer == "A") {
         overwriteAll_ = true;
-        return Answer::Yes;
+        return driver::Answer::Yes;
       }
     }
   }
@@ -522,13 +524,13 @@ class RestoreRun {
   }
 
   const Options& options_;
-  Session& session_;
+  driver::Session& session_;
   host::Control& control_;
-  const Disks& disks_;
+  const driver::Disks& disks_;
   std::string to_;
   std::vector<std::string> diskFolders_;
-  FolderNames names_;
-  Patterns patterns_;
+  driver::FolderNames names_;
+  driver::Patterns patterns_;
   bool verify_;
   bool overwriteAll_ = false;
   bool saidRoot_ = false;
@@ -550,12 +552,12 @@ class RestoreRun {
   std::vector<FileProblem> failed_;
   std::string lastSettled_;
   int current_ = -1;  // the entry of the file in hand
-  StoredFacts stored_;
-  StagedFile staged_;
+  driver::StoredFacts stored_;
+  driver::StagedFile staged_;
 };
 
 // The real paths of the folders that the disks are read from.
-std::vector<std::string> DiskFolders(const DiskOptions& disks) {
+std::vector<std::string> DiskFolders(const driver::DiskSettings& disks) {
   std::vector<std::string> folders;
   std::error_code error;
   auto add = [&](const std::string& folder) {
@@ -566,7 +568,7 @@ std::vector<std::string> DiskFolders(const DiskOptions& disks) {
   if (!disks.images.empty()) add(disks.images);
   if (!disks.pile.empty()) {
     add(disks.pile);
-    for (const auto& [number, folder] : PileFolders(disks.pile)) add(folder);
+    for (const auto& [number, folder] : driver::PileFolders(disks.pile)) add(folder);
   }
   return folders;
 }
@@ -603,8 +605,8 @@ int RestoreCommand(const Options& options) {
     to = fs::absolute(options.to, error).lexically_normal().string();
     while (to.size() > 1 && to.back() == '/') to.pop_back();
   }
-  std::unique_ptr<Disks> disks = MakeReadDisks(options.disks, name);
-  Session session(options, *disks, to);
+  std::unique_ptr<driver::Disks> disks = driver::MakeReadDisks(options.disks, name, Sayer());
+  driver::Session session(SessionSettingsOf(options), *disks, to, Sayer());
   RestoreRun run(options, session, *disks, to, diskFolders);
   return run.Run(name);
 }

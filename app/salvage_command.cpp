@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/image_disks.h"
 #include "app/messages.h"
 #include "app/progress.h"
 #include "app/salvage_output.h"
@@ -23,6 +22,7 @@
 #include "app/terminal.h"
 #include "app/text_escape.h"
 #include "app/volume_file.h"
+#include "driver/image_disks.h"
 #include "format/volume_scan.h"
 
 namespace fs = std::filesystem;
@@ -179,7 +179,7 @@ std::string SetFolder(const FoundSet& set) {
 
 // A file named as an image is one unless it starts as a volume does (a dump of any name).
 bool IsImage(const std::string& file) {
-  if (!IsImageName(file)) return false;
+  if (!driver::IsImageName(file)) return false;
   VolumeFile volume({file, ""});
   keepsake::VolumeReader reader;
   keepsake::VolumeHeader header;
@@ -189,7 +189,7 @@ bool IsImage(const std::string& file) {
 // The volume files given and under the folder, and those in the images given; false (said)
 // when the folder is missing.
 bool Gather(const Options& options, const std::string& folder, Gathered* gathered) {
-  std::vector<std::string> files, images = ImagesToRead(options.disks);
+  std::vector<std::string> files, images = driver::ImagesToRead(options.disks);
   for (const std::string& path : options.paths) (IsImage(path) ? images : files).push_back(path);
   if (!folder.empty()) {
     if (!fs::is_directory(folder)) {

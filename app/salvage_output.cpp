@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "app/messages.h"
-#include "app/staged_file.h"
+#include "driver/staged_file.h"
 
 namespace fs = std::filesystem;
 
@@ -31,14 +31,14 @@ Ready SalvageOutput::Prepare(const keepsake::FileKey& key, const std::string& st
                              std::string* shown) {
   // The same rules as a restore: a leading drive and separators are dropped (said once).
   bool dropped = false;
-  std::string relative = WithoutRoot(stored, &dropped);
+  std::string relative = driver::WithoutRoot(stored, &dropped);
   if (dropped && !saidRoot_) {
     Say(Text(Msg::DroppedRoot));
     saidRoot_ = true;
   }
-  Placement placement = PlaceStored(root_, relative, true, {}, names_);
-  if (placement.landing != Landing::Inside && placement.landing != Landing::NoFolder) return Ready::kOutside;
-  if (placement.landing == Landing::NoFolder) {
+  driver::Placement placement = driver::PlaceStored(root_, relative, true, {}, names_);
+  if (placement.landing != driver::Landing::Inside && placement.landing != driver::Landing::NoFolder) return Ready::kOutside;
+  if (placement.landing == driver::Landing::NoFolder) {
     *shown = placement.folder;
     return Ready::kNoFolder;
   }
@@ -95,7 +95,7 @@ bool SalvageOutput::Finish(const keepsake::FileKey& key, const keepsake::FileEnt
   bool done = fd >= 0 && ftruncate(fd, static_cast<off_t>(entry.Size)) == 0 &&
               fchmod(fd, whole && (entry.Attributes & kReadOnly) ? 0444 : 0644) == 0;
   CloseCurrent();
-  timespec times[2] = {DosHostTime(entry.Date, entry.Time), DosHostTime(entry.Date, entry.Time)};
+  timespec times[2] = {driver::DosHostTime(entry.Date, entry.Time), driver::DosHostTime(entry.Date, entry.Time)};
   done = done && utimensat(AT_FDCWD, file.temp.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 &&
          rename(file.temp.c_str(), file.path.c_str()) == 0;
   if (!done && !file.temp.empty()) unlink(file.temp.c_str());

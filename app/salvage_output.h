@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "app/stored_paths.h"
+#include "driver/stored_paths.h"
 #include "format/file_entry.h"
 #include "format/piece_map.h"
 
@@ -47,7 +47,7 @@ class SalvageOutput {
   std::string root_;
   bool overwrite_;
   bool saidRoot_ = false;
-  FolderNames names_;
+  driver::FolderNames names_;
   std::map<keepsake::FileKey, File> files_;
   const File* current_ = nullptr;
   int fd_ = -1;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <system_error>
 
-#include "app/image_look.h"
 #include "app/volume_file.h"
+#include "driver/image_look.h"
 #include "format/catalogue.h"
 #include "format/volume_name.h"
 #include "format/volume_scan.h"
@@ -318,7 +318,7 @@ std::vector<VolumePlace> PlacesOf(const std::vector<std::string>& files, const s
     std::vector<VolumePlace> inImage;
     uint16_t error = 0;
     for (const platform::FindData& file :
-         ImageLook(image).Files(platform::kAttrHidden | platform::kAttrSystem, &error))
+         driver::ImageLook(image).Files(platform::kAttrHidden | platform::kAttrSystem, &error))
       inImage.push_back({image, file.name});
     if (error != 0) damaged->push_back({image, error});
     for (const VolumePlace& place : inImage)

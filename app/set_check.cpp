@@ -10,11 +10,12 @@
 #include <memory>
 #include <utility>
 
-#include "app/image_disks.h"
-#include "app/image_look.h"
 #include "app/messages.h"
+#include "app/note_texts.h"
 #include "app/volume_file.h"
 #include "codec/codec.h"
+#include "driver/image_disks.h"
+#include "driver/image_look.h"
 #include "format/catalogue.h"
 #include "format/data_block.h"
 #include "format/file_record.h"
@@ -29,21 +30,21 @@ using namespace keepsake;
 
 // Where disk number's volume lies: a host file, or a file in the root of a floppy image;
 // an empty path when there is none.
-VolumePlace VolumeOf(const Disks& disks, int number, const std::string& name) {
+VolumePlace VolumeOf(const driver::Disks& disks, int number, const std::string& name) {
   std::string where = disks.Where(number);
   if (where.empty()) return {};
   std::error_code error;
-  if (IsImageName(where) && fs::is_regular_file(where, error)) {
+  if (driver::IsImageName(where) && fs::is_regular_file(where, error)) {
     std::string wanted = name;
     for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& file : ImageLook(where).Names(0)) {
+    for (const std::string& file : driver::ImageLook(where).Names(0)) {
       std::string base;
-      if (VolumeNumberOf(file, base) == number && base == wanted) return {where, file};
+      if (driver::VolumeNumberOf(file, base) == number && base == wanted) return {where, file};
     }
     return {};
   }
   if (fs::is_regular_file(where, error)) return {where, ""};
-  std::map<int, std::string> files = VolumeFiles(where, name);
+  std::map<int, std::string> files = driver::VolumeFiles(where, name);
   auto file = files.find(number);
   return file == files.end() ? VolumePlace{} : VolumePlace{file->second, ""};
 }
@@ -52,7 +53,7 @@ std::string StoredPath(const FileEntry& entry) {
   return std::string(entry.Path, strnlen(entry.Path, kPathSize - 1));
 }
 
-std::string OnDisk(const Disks& disks, int number) {
+std::string OnDisk(const driver::Disks& disks, int number) {
   std::string where = disks.Where(number);
   return where.empty() ? std::to_string(number) : Fill(Msg::OnDisk, {std::to_string(number), where});
 }
@@ -89,7 +90,7 @@ enum class DiskState { Absent, Foreign, OfSet };
 // The set's volumes, one open at a time (a volume in an image holds its image mounted).
 class Volumes {
  public:
-  Volumes(const Disks& disks, const std::string& name) : disks_(disks), name_(name) {}
+  Volumes(const driver::Disks& disks, const std::string& name) : disks_(disks), name_(name) {}
 
   // The set whose disks are wanted; until it is given, any sound volume is taken.
   void Identity(const VolumeHeader& identity) {
@@ -126,7 +127,7 @@ class Volumes {
     state_ = sound_ && (!known_ || SameSet(header_, identity_)) ? DiskState::OfSet : DiskState::Foreign;
   }
 
-  const Disks& disks_;
+  const driver::Disks& disks_;
   std::string name_;
   VolumeHeader identity_{};
   bool known_ = false;
@@ -239,7 +240,7 @@ FileWalk Follow(Volumes& volumes, const FileEntry& entry, const BlockSink& sink)
 
 class SetCheck {
  public:
-  SetCheck(const Disks& disks, const std::string& name) : disks_(disks), volumes_(disks, name) {}
+  SetCheck(const driver::Disks& disks, const std::string& name) : disks_(disks), volumes_(disks, name) {}
 
   SetFacts Run() {
     facts_.read = true;
@@ -428,8 +429,8 @@ class SetCheck {
 
   // A disk not there, or an image that may be it and cannot be read.
   std::string Absent(int number) const {
-    std::string unreadable = disks_.Unreadable(number);
-    return unreadable.empty() ? Fill(Msg::DiskAbsent, {std::to_string(number)}) : unreadable;
+    std::optional<driver::Note> unreadable = disks_.Unreadable(number);
+    return unreadable ? NoteText(*unreadable) : Fill(Msg::DiskAbsent, {std::to_string(number)});
   }
 
   void File(int index, const char* reason, const std::string& message) {
@@ -438,7 +439,7 @@ class SetCheck {
   void Line(const std::string& message) { facts_.lines.push_back({"", "catalogue", message}); }
   void DiskLine(const std::string& message) { facts_.diskLines.push_back({"", "disk", message}); }
 
-  const Disks& disks_;
+  const driver::Disks& disks_;
   Volumes volumes_;
   int last_ = 0;
   SetFacts facts_;
@@ -447,12 +448,12 @@ class SetCheck {
 
 }  // namespace
 
-SetFacts CheckSet(const Disks& disks, const std::string& name) {
+SetFacts CheckSet(const driver::Disks& disks, const std::string& name) {
   if (disks.Person()) return {};
   return SetCheck(disks, name).Run();
 }
 
-StoredBytes ReadStoredFile(const Disks& disks, const std::string& name, const SetFacts& facts, int index,
+StoredBytes ReadStoredFile(const driver::Disks& disks, const std::string& name, const SetFacts& facts, int index,
                            std::FILE* out) {
   StoredBytes stored;
   if (!facts.catalogue || index < 0 || static_cast<size_t>(index) >= facts.entries.size()) return stored;

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "app/disks.h"
 #include "app/summary.h"
+#include "driver/disks.h"
 #include "format/file_entry.h"
 #include "format/volume_header.h"
 
@@ -50,7 +50,7 @@ struct SetFacts {
 
 // Reads the set named name on disks. A real drive, where a person changes the disks, is not
 // read (read false).
-SetFacts CheckSet(const Disks& disks, const std::string& name);
+SetFacts CheckSet(const driver::Disks& disks, const std::string& name);
 
 struct StoredBytes {
   bool whole = false;   // every piece read and every block decoded, its checksum right
@@ -60,7 +60,7 @@ struct StoredBytes {
 // The bytes that the file of catalogue entry index has in the set checked into facts, as
 // its blocks give them, each block decoded and its checksum tested; written to out, when
 // not null, as they come.
-StoredBytes ReadStoredFile(const Disks& disks, const std::string& name, const SetFacts& facts, int index,
+StoredBytes ReadStoredFile(const driver::Disks& disks, const std::string& name, const SetFacts& facts, int index,
                            std::FILE* out);
 
 }  // namespace app

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/image_look.h"
+#include "driver/image_look.h"
 #include "platform/media/image_disk.h"
 
 namespace app {
@@ -44,8 +44,8 @@ VolumeFile::VolumeFile(const VolumePlace& place) {
 }
 
 void VolumeFile::OpenInImage(const VolumePlace& place) {
-  image_ = std::make_unique<ImageLook>(place.path);
-  std::string path = ImageLook::PathOf(place.entry);
+  image_ = std::make_unique<driver::ImageLook>(place.path);
+  std::string path = driver::ImageLook::PathOf(place.entry);
   platform::FindData find{};
   dosError_ = platform::DosFindFirst(path.c_str(), platform::kAttrHidden | platform::kAttrSystem, &find);
   if (dosError_ == 0) dosError_ = platform::DosOpenRead(path.c_str(), &handle_);

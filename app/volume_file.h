@@ -15,9 +15,11 @@
 
 #include "format/byte_stream.h"
 
-namespace app {
-
+namespace driver {
 class ImageLook;
+}  // namespace driver
+
+namespace app {
 
 // Where a volume file lies.
 struct VolumePlace {
@@ -61,7 +63,7 @@ class VolumeFile {
 
   int fd_ = -1;
   uint64_t base_ = 0;  // where the volume's byte 0 lies in fd_'s file
-  std::unique_ptr<ImageLook> image_;
+  std::unique_ptr<driver::ImageLook> image_;
   int16_t handle_ = -1;
   uint16_t dosError_ = 0;
   uint32_t size_ = 0;

@@ -12,7 +12,7 @@
 #include "platform/machine.h"
 #include "platform/platform.h"
 
-namespace app {
+namespace driver {
 
 class ImageLook {
  public:
@@ -27,6 +27,9 @@ class ImageLook {
   // Names in the root under mask (no label).
   std::vector<std::string> Names(uint8_t mask) const;
   bool Delete(const std::string& name) const;
+  // The first n bytes of the file name in the root into buffer; false when it has fewer or
+  // they cannot be read.
+  bool ReadHead(const std::string& name, void* buffer, uint16_t n) const;
   // "A:\NAME", the DOS path of a name in the root.
   static std::string PathOf(const std::string& name) { return "A:\\" + name; }
 
@@ -35,4 +38,4 @@ class ImageLook {
   platform::Machine machine_;
 };
 
-}  // namespace app
+}  // namespace driver

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace app {
+namespace driver {
 
 struct FileLook {
   bool present = false;
@@ -16,8 +16,9 @@ struct FileLook {
 
 FileLook LookAt(const std::string& path);
 
-// What changed from before to after, in words ("its size went from 10 to 20 bytes"); ""
-// when nothing did.
-std::string WhatChanged(const FileLook& before, const FileLook& after);
+// What changed from before to after, the first of these that did: the file went, its size,
+// its modification time.
+enum class Change { None, Gone, Size, Time };
+Change HowChanged(const FileLook& before, const FileLook& after);
 
-}  // namespace app
+}  // namespace driver

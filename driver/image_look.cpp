@@ -1,6 +1,6 @@
-#include "app/image_look.h"
+#include "driver/image_look.h"
 
-namespace app {
+namespace driver {
 
 ImageLook::ImageLook(const std::string& image) : previous_(platform::Installed()) {
   machine_.MapRemovable('A');
@@ -34,4 +34,13 @@ std::vector<std::string> ImageLook::Names(uint8_t mask) const {
 
 bool ImageLook::Delete(const std::string& name) const { return platform::DosDelete(PathOf(name).c_str()) == 0; }
 
-}  // namespace app
+bool ImageLook::ReadHead(const std::string& name, void* buffer, uint16_t n) const {
+  int16_t handle = -1;
+  if (platform::DosOpenRead(PathOf(name).c_str(), &handle) != 0) return false;
+  uint16_t done = 0;
+  bool read = platform::DosRead(handle, buffer, n, &done) == 0 && done == n;
+  platform::DosClose(handle);
+  return read;
+}
+
+}  // namespace driver

@@ -15,7 +15,7 @@
 #include <ctime>
 #include <string>
 
-namespace app {
+namespace driver {
 
 // What the set says of a file.
 struct StoredFacts {
@@ -58,4 +58,4 @@ class StagedFile {
   std::string temporaryDos_;
 };
 
-}  // namespace app
+}  // namespace driver

@@ -1,5 +1,5 @@
 // Temporary names, and the rename that makes a restored file whole at once.
-#include "app/staged_file.h"
+#include "driver/staged_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace app {
+namespace driver {
 namespace {
 
 bool Present(const std::string& path) {
@@ -90,4 +90,4 @@ std::FILE* StagedFile::Rewrite() {
   return file;
 }
 
-}  // namespace app
+}  // namespace driver

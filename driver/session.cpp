@@ -1,15 +1,11 @@
 // The control on its form, and the handlers that every command shares.
-#include "app/session.h"
+#include "driver/session.h"
 
 #include <algorithm>
 
-#include "app/install_paths.h"
-#include "app/messages.h"
-#include "app/progress.h"
-#include "app/terminal.h"
 #include "platform/platform.h"
 
-namespace app {
+namespace driver {
 namespace {
 
 using keepsake::Concerns;
@@ -31,31 +27,17 @@ std::string UserText(const std::string& bytes) { return bytes.substr(0, bytes.fi
 
 char FileLetter(char diskLetter) { return diskLetter == 'C' ? 'D' : 'C'; }
 
-// " (DOS error 32: sharing violation: ...)": the code, and its meaning when it has a common one.
-std::string DosErrorText(int16_t code) {
-  Msg meaning;
-  switch (code) {
-    case 2: meaning = Msg::DosFileNotFound; break;
-    case 3: meaning = Msg::DosPathNotFound; break;
-    case 4: meaning = Msg::DosTooManyOpen; break;
-    case 5: meaning = Msg::DosAccessDenied; break;
-    case 21: meaning = Msg::DosNotReady; break;
-    case 32: meaning = Msg::DosSharingViolation; break;
-    default: return Fill(Msg::DosError, {std::to_string(code)});
-  }
-  return Fill(Msg::DosErrorNamed, {std::to_string(code), Text(meaning)});
-}
-
 }  // namespace
 
 uint32_t Unsigned(host::Control& control, const char* property) {
   return static_cast<uint32_t>(control.GetNumber(property));
 }
 
-Session::Session(const Options& options, Disks& disks, const std::string& fileFolder)
-    : options_(options), disks_(disks) {
+Session::Session(const SessionSettings& settings, Disks& disks, const std::string& fileFolder,
+                 Listener& listener)
+    : settings_(settings), listener_(listener), disks_(disks) {
   platform::Install(machine_);
-  if (options.threads != 0) machine_.SetThreads(options.threads);
+  if (settings.threads != 0) machine_.SetThreads(settings.threads);
   machine_.MapRemovable(disks.Letter());
   char files = FileLetter(disks.Letter());
   machine_.MapFixed(files, fileFolder);
@@ -63,14 +45,13 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
   machine_.SetMessageBoxHandler([this](const std::string& text, const std::string&, uint16_t type) {
     return OnMessageBox(text, type);
   });
-  EnableProgress(StderrIsTerminal() && !options.quiet);
 
   host_ = std::make_unique<host::Application>(host::Mode::Run);
-  library_ = &host_->LoadLibrary(LibraryPath());
+  library_ = &host_->LoadLibrary(settings.library);
   form_ = &host_->OpenForm("Keepsake");
   control_ = &form_->AddControl("KEEPSAKE");
-  control_->Set("Language", static_cast<int32_t>(options.language));
-  control_->Set("DefaultEvents", options.messageBoxes);
+  control_->Set("Language", static_cast<int32_t>(settings.language));
+  control_->Set("DefaultEvents", settings.messageBoxes);
 
   control_->On("ErrorQuery", [this](host::EventArgs& e) {
     int16_t index = e.Integer("ErrIndex");
@@ -88,29 +69,27 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
     if (!OnDiskPrompt(DiskRequest{true, 0}, "")) e.SetInteger("Cancel", -1);
   });
   control_->On("Progress", [this](host::EventArgs& e) {
-    if (Interrupted()) {
+    if (listener_.Cancelled()) {
       e.SetInteger("Cancel", -1);
       gaveUp = true;
       return;
     }
-    // No line (--quiet, or not a terminal), or none due yet: nothing is asked of the host
-    // for it.
+    // No figures wanted now: nothing more is asked of the host for them.
     auto drawLine = [this] {
-      if (!ProgressEnabled()) return;
       ProgressFigures figures;
       bool backup = action_ == keepsake::kActionBackup;
       figures.done = Unsigned(*control_, backup ? "BackupRead" : "BackupWritten");
       figures.total = Unsigned(*control_, "BackupSize");
-      if (!ProgressDue(figures.done, figures.total)) return;
+      if (!listener_.ProgressDue(figures.done, figures.total)) return;
       figures.disk = control_->GetNumber(backup ? "WrongDiskNumber" : "DiskNumber");
       figures.file = FileInHand();
-      ShowProgress(figures);
+      listener_.Progress(figures);
     };
     drawLine();
     if (onProgress) onProgress();
   });
   control_->On("GetUser", [this](host::EventArgs& e) {
-    if (!options_.userData.empty()) e.SetString("Str1", options_.userData);
+    if (!settings_.userData.empty()) e.SetString("Str1", settings_.userData);
   });
   control_->On("CheckUser", [this](host::EventArgs& e) {
     userData = UserText(e.String("Str1"));
@@ -121,7 +100,7 @@ Session::Session(const Options& options, Disks& disks, const std::string& fileFo
 }
 
 Session::~Session() {
-  ClearProgress();
+  listener_.RunEnded();
   if (form_ != nullptr) form_->Close();
   host_.reset();
   platform::Uninstall();
@@ -146,35 +125,38 @@ int16_t Session::Run(int16_t action) {
   readingCatalogue_ = action == keepsake::kActionRestoreSelected || action == keepsake::kActionReadCatalogue;
   control_->Set("Action", static_cast<int32_t>(action));
   action_ = 0;
-  ClearProgress();
+  listener_.RunEnded();
   return static_cast<int16_t>(control_->GetNumber("Result"));
 }
 
-std::string Session::Concerns(int16_t index) {
+void Session::Concerns(int16_t index, Note& note) {
   if (index == keepsake::kErrorWrongDiskNumber || index == keepsake::kErrorDiskOfCurrentBackup ||
       index == keepsake::kErrorDiskOfOtherSession)
-    return DiskConcerns(index);
-  std::string parts;
+    return DiskConcerns(index, note);
   if (ConcernsFile(index)) {
     // While the catalogue is read, FilePath still names a file of an earlier run.
-    std::string file = FileInHand();
-    if (readingCatalogue_) parts = Text(Msg::TheCatalogue);
-    else if (!file.empty()) parts = Fill(Msg::ConcernsFile, {file});
+    note.path = FileInHand();
+    if (readingCatalogue_) note.concern = Concern::Catalogue;
+    else if (!note.path.empty()) note.concern = Concern::File;
   }
   if (keepsake::ErrorInfo(static_cast<uint16_t>(index)).concerns == Concerns::ListEntry) {
     int32_t entry = control_->GetNumber("FileListIndex");
-    if (entry >= 0 && entry < control_->GetNumber("FileListCount"))
-      parts = Fill(Msg::ConcernsFile, {control_->GetString("FileListPath", entry)});
+    if (entry >= 0 && entry < control_->GetNumber("FileListCount")) {
+      note.path = control_->GetString("FileListPath", entry);
+      note.concern = Concern::File;
+    }
   }
   if (ConcernsDisk(index)) {
     int32_t disk = control_->GetNumber("DiskNumber");
     if (disk == 0) disk = control_->GetNumber("WrongDiskNumber");
     if (disk == 0 && haveRequest_ && lastRequest_.last) disk = disks_.LastNumber();
     std::string where = disks_.Where(disk);
-    if (disk > 0 && !where.empty())
-      parts += (parts.empty() ? "" : ", ") + Fill(Msg::OnDisk, {std::to_string(disk), where});
+    if (disk > 0 && !where.empty()) {
+      note.disk = disk;
+      note.where = where;
+      if (note.concern == Concern::None) note.concern = Concern::Disk;
+    }
   }
-  return parts;
 }
 
 std::string Session::FileInHand() {
@@ -183,19 +165,19 @@ std::string Session::FileInHand() {
 
 // The disk asked for beside the disk found, for the errors that compare the two:
 // WrongDiskNumber is the number of the volume found (its file's extension).
-std::string Session::DiskConcerns(int16_t index) {
+void Session::DiskConcerns(int16_t index, Note& note) {
   int found = control_->GetNumber("WrongDiskNumber");
   bool last = haveRequest_ && lastRequest_.last;
   int asked = last ? disks_.LastNumber() : haveRequest_ ? lastRequest_.number : control_->GetNumber("DiskNumber");
-  std::string where = disks_.Where(asked);
-  if (where.empty()) where = disks_.Where(found);
-  std::string disk = std::to_string(asked);
-  if (index == keepsake::kErrorDiskOfOtherSession) return Fill(Msg::OtherSetDisk, {disk, where});
-  if (index == keepsake::kErrorDiskOfCurrentBackup)
-    return Fill(Msg::CurrentDiskAgain, {disk, where, std::to_string(found)});
-  if (last) return Fill(Msg::NotLastDisk, {where, std::to_string(found)});
-  if (found != asked) return Fill(Msg::DiskAskedFound, {disk, where, std::to_string(found)});
-  return Fill(Msg::DiskHeaderDiffers, {disk, where});
+  note.disk = asked;
+  note.found = found;
+  note.where = disks_.Where(asked);
+  if (note.where.empty()) note.where = disks_.Where(found);
+  note.concern = index == keepsake::kErrorDiskOfOtherSession     ? Concern::OtherSetDisk
+                 : index == keepsake::kErrorDiskOfCurrentBackup ? Concern::CurrentDiskAgain
+                 : last                                          ? Concern::NotLastDisk
+                 : found != asked                                ? Concern::DiskAskedFound
+                                                                 : Concern::DiskHeaderDiffers;
 }
 
 void Session::OnError(int16_t index, const std::string& text, int16_t dosError) {
@@ -203,32 +185,31 @@ void Session::OnError(int16_t index, const std::string& text, int16_t dosError) 
   lastErrorIndex_ = index;
   lastError = index;
   lastErrorText = text;
-  std::string line = text;
-  if (dosError != 0) line += DosErrorText(dosError);
-  std::string concerns = index > 0 ? Concerns(index) : "";
-  if (!concerns.empty()) line += ": " + concerns;
-  // With --overwrite the older volume behind this error may go; said only if it stays.
-  if (index == keepsake::kErrorDiskOfCurrentBackup && action_ == keepsake::kActionBackup && options_.overwrite && !disks_.Person()) {
-    heldError_ = line;
+  Note note{.topic = Topic::ControlError, .text = text, .dosError = static_cast<uint16_t>(dosError)};
+  if (index > 0) Concerns(index, note);
+  // When overwriting, the older volume behind this error may go; told only if it stays.
+  if (index == keepsake::kErrorDiskOfCurrentBackup && action_ == keepsake::kActionBackup && settings_.overwrite &&
+      !disks_.Person()) {
+    heldError_ = note;
     return;
   }
   if (holdChecksumError && index == keepsake::kErrorChecksumError) {
-    heldChecksumError = line;
+    heldChecksumError = note;
     return;
   }
-  SayError(line);
+  listener_.Tell(Level::Error, note);
 }
 
 int16_t Session::OnQuestion(int16_t index, const std::string&) {
   if (IsSetQuestion(index)) {
     lastErrorIndex_ = index;
-    return static_cast<int16_t>(options_.overwrite ? Answer::Yes : Answer::No);
+    return static_cast<int16_t>(settings_.overwrite ? Answer::Yes : Answer::No);
   }
   return static_cast<int16_t>(Answer::No);
 }
 
 bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxText) {
-  if (Interrupted()) {
+  if (listener_.Cancelled()) {
     gaveUp = true;
     return false;
   }
@@ -239,24 +220,22 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
   // volume is an older set's that drew the same identifier.
   bool olderSameId =
       again && action_ == keepsake::kActionBackup && lastErrorIndex_ == keepsake::kErrorDiskOfCurrentBackup;
-  if (olderSameId && options_.overwrite && !disks_.Person() && clearedDisks_.insert(number).second) {
+  if (olderSameId && settings_.overwrite && !disks_.Person() && clearedDisks_.insert(number).second) {
     if (disks_.RemoveOlderVolume(number)) again = false;
   }
-  if (!heldError_.empty() && again) SayError(heldError_);
-  heldError_.clear();
-  // A person is asked again for a refused medium; the reason that no message gave is said.
-  if (again && disks_.Person() && IsSetQuestion(lastErrorIndex_) && !options_.overwrite) {
-    SayWarning(Fill(Msg::MediumRefused, {disks_.Where(number)}));
-    Say(Text(Msg::OverwriteHint));
+  if (heldError_ && again) listener_.Tell(Level::Error, *heldError_);
+  heldError_.reset();
+  // A person is asked again for a refused medium; the reason that no message gave is told.
+  if (again && disks_.Person() && IsSetQuestion(lastErrorIndex_) && !settings_.overwrite) {
+    listener_.Tell(Level::Warning, {.topic = Topic::MediumRefused, .where = disks_.Where(number)});
+    listener_.Tell(Level::Info, {Topic::OverwriteHint});
   }
   if (again && !disks_.Person()) {
-    std::string disk = std::to_string(number);
-    std::string where = disks_.Where(number);
-    SayError(Fill(Msg::DiskRefused, {where.empty() ? disk : disk + " (" + where + ")"}));
-    if (IsSetQuestion(lastErrorIndex_) && !options_.overwrite)
-      Say(Text(Msg::OverwriteHint));
-    if (olderSameId && !options_.overwrite) Say(Text(Msg::SameIdentifier));
-    if (request.last && lastErrorIndex_ == keepsake::kErrorWrongDiskNumber) Say(Text(Msg::NoCatalogue));
+    listener_.Tell(Level::Error, {.topic = Topic::DiskRefused, .disk = number, .where = disks_.Where(number)});
+    if (IsSetQuestion(lastErrorIndex_) && !settings_.overwrite) listener_.Tell(Level::Info, {Topic::OverwriteHint});
+    if (olderSameId && !settings_.overwrite) listener_.Tell(Level::Info, {Topic::SameIdentifier});
+    if (request.last && lastErrorIndex_ == keepsake::kErrorWrongDiskNumber)
+      listener_.Tell(Level::Info, {Topic::NoCatalogue});
     Lost(request, number);
     gaveUp = true;
     return false;
@@ -266,10 +245,11 @@ bool Session::OnDiskPrompt(const DiskRequest& request, const std::string& boxTex
   std::string prompt = !boxText.empty() ? boxText
                        : request.last   ? ControlText(keepsake::kPromptLastDisk, "")
                                         : ControlText(keepsake::kPromptNextDisk, std::to_string(request.number));
-  if (!boxText.empty() && !disks_.Person() && !options_.quiet) Say("[KEEPSAKE] " + boxText);
+  if (!boxText.empty() && !disks_.Person() && !settings_.quiet)
+    listener_.Tell(Level::Info, {.topic = Topic::ControlBox, .text = boxText});
   if (!disks_.Insert(machine_, request, prompt)) {
     if (disks_.Person())
-      Say(Text(Msg::Cancelled));
+      listener_.Tell(Level::Info, {Topic::Cancelled});
     else
       Lost(request, number);
     gaveUp = true;
@@ -317,7 +297,7 @@ int16_t Session::ErrorNumberOf(const std::string& text) const {
 
 std::string Session::ControlText(uint16_t id, const std::string& fill) const {
   char text[100];
-  uint16_t number = keepsake::TextNumber(id, static_cast<int16_t>(options_.language));
+  uint16_t number = keepsake::TextNumber(id, settings_.language);
   if (number == 0 || platform::LoadString(library_->Instance(), number, text, sizeof text) <= 0)
     return fill;
   std::string filled = text;
@@ -326,4 +306,4 @@ std::string Session::ControlText(uint16_t id, const std::string& fill) const {
   return filled;
 }
 
-}  // namespace app
+}  // namespace driver

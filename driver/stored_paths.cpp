@@ -1,5 +1,5 @@
 // Stored paths split on both separators; each component taken as the host's name.
-#include "app/stored_paths.h"
+#include "driver/stored_paths.h"
 
 #include <fnmatch.h>
 
@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace app {
+namespace driver {
 namespace {
 
 std::vector<std::string> Components(const std::string& stored) {
@@ -129,4 +129,4 @@ std::vector<std::string> Patterns::Unused() const {
   return unused;
 }
 
-}  // namespace app
+}  // namespace driver

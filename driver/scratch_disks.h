@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "app/disks.h"
+#include "driver/disks.h"
 
-namespace app {
+namespace driver {
 
-// For options whose disk geometry is known (a pile, or --disk-size).
-std::unique_ptr<Disks> MakeScratchDisks(const DiskOptions& options);
+// For options whose disk geometry is known (a pile, or a size given).
+std::unique_ptr<Disks> MakeScratchDisks(const DiskSettings& options, Listener& listener);
 
-}  // namespace app
+}  // namespace driver

@@ -1,33 +1,45 @@
-// session.h: one run of the control, as an application drives it: the machine (drive A:
-// or the --drive letter for the disks, drive C: for the files), the host with the control
-// library loaded from LibraryPath() (install_paths.h), a run-time form
-// with one KEEPSAKE control, and the handlers that every command shares:
+// session.h: one run of the control, as an application drives it: the machine (the disks'
+// letter for the disks, drive C: for the files), the host with the control library loaded
+// from the settings' path, a run-time form with one KEEPSAKE control, and the handlers that
+// every use shares:
 //
-// - ErrorQuery (or, with --message-boxes, the control's boxes): errors are written to
-//   standard error with the control's text, the DOS error and the file or disk they concern;
-//   questions are answered as the options say (Answer).
+// - ErrorQuery (or, with the control's own message boxes, those): each error is told as a
+//   ControlError note with the control's text, the DOS error and the file or disk it
+//   concerns; questions are answered as the settings say (Answer).
 // - GetNextDisk and GetLastDisk (or prompt boxes): the disk is put into the drive by Disks.
 //   When the control asks again for the disk just given, it refused it: the prompt is
-//   cancelled and the refusal said, unless a person changes the disks.
-// - Progress: the progress line; Ctrl-C cancels the run here.
+//   cancelled and the refusal told, unless a person changes the disks.
+// - Progress: the listener's progress figures; the listener's Cancelled cancels the run here.
 // - GetUser and CheckUser: the user data text in Str1.
 //
-// Commands attach GetDestination and EditRestoreList themselves.
+// Users attach GetDestination and EditRestoreList themselves.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
-#include "app/disks.h"
-#include "app/options.h"
+#include "driver/disks.h"
+#include "driver/notes.h"
 #include "host/application.h"
 #include "keepsake.h"
 #include "platform/machine.h"
 
-namespace app {
+namespace driver {
+
+// What a session is given.
+struct SessionSettings {
+  std::string library;     // the control library's path
+  int16_t language = keepsake::kLanguageEnglish;
+  bool messageBoxes = false;  // the control shows its own boxes, answered as its events are
+  bool quiet = false;         // box texts are not told beside the disks' own notes
+  unsigned threads = 0;       // the machine's threads for pure work; 0 = one per core
+  bool overwrite = false;     // questions about older sets and existing files are answered yes
+  std::string userData;       // Str1 for GetUser
+};
 
 // How the program answers the control's questions.
 enum class Answer : int16_t {
@@ -40,7 +52,7 @@ class Session {
  public:
   // fileFolder is the host folder behind drive C:, where file paths resolve. Throws
   // host::RuntimeError when the library cannot be loaded.
-  Session(const Options& options, Disks& disks, const std::string& fileFolder);
+  Session(const SessionSettings& settings, Disks& disks, const std::string& fileFolder, Listener& listener);
   ~Session();
 
   host::Control& Control() { return *control_; }
@@ -63,10 +75,10 @@ class Session {
   // data comes next.
   void CatalogueRead() { readingCatalogue_ = false; }
 
-  // A checksum error is kept in heldChecksumError, not said, while holdChecksumError is
-  // set: the command may find it to be something else.
+  // A checksum error is kept in heldChecksumError, not told, while holdChecksumError is
+  // set: the user may find it to be something else.
   bool holdChecksumError = false;
-  std::string heldChecksumError;
+  std::optional<Note> heldChecksumError;
 
   // What the run met.
   int errorsReported = 0;
@@ -75,7 +87,7 @@ class Session {
   std::set<int> disksRead;  // the numbers of those volumes
   std::string userData;  // Str1 of the last volume accepted
   std::string fileShown;  // the name to say for the file in hand; FilePath when empty
-  int16_t lastError = 0;       // the number of the last error said (0: none, or unknown)
+  int16_t lastError = 0;       // the number of the last error told (0: none, or unknown)
   std::string lastErrorText;   // and its text, in the control's words
   int lostDisk = 0;            // a disk that was missing or refused, so the run gave up
   bool lostLastDisk = false;   // the same for the last disk, asked for by no number
@@ -89,11 +101,13 @@ class Session {
   int16_t OnMessageBox(const std::string& text, uint16_t type);
   // The error number of a message box's text (the box tells no number); 0 when unknown.
   int16_t ErrorNumberOf(const std::string& text) const;
-  std::string Concerns(int16_t index);
+  // Fills in note what the error index concerns.
+  void Concerns(int16_t index, Note& note);
   std::string FileInHand();
-  std::string DiskConcerns(int16_t index);
+  void DiskConcerns(int16_t index, Note& note);
 
-  const Options& options_;
+  SessionSettings settings_;
+  Listener& listener_;
   Disks& disks_;
   platform::Machine machine_;
   std::unique_ptr<host::Application> host_;
@@ -107,10 +121,10 @@ class Session {
   bool volumeAccepted_ = false;
   bool readingCatalogue_ = false;
   std::set<int> clearedDisks_;  // disks whose older volume the run removed
-  std::string heldError_;       // an error said only if its disk stays refused
+  std::optional<Note> heldError_;  // an error told only if its disk stays refused
 };
 
 // The text of a Long property read as unsigned 32 bits.
 uint32_t Unsigned(host::Control& control, const char* property);
 
-}  // namespace app
+}  // namespace driver

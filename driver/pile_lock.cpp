@@ -1,6 +1,6 @@
 // The lock file: opened, locked, checked to be still the file of that name (a holder that
 // ended may have removed it meanwhile), then given this process's id.
-#include "app/pile_lock.h"
+#include "driver/pile_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,9 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "app/messages.h"
 
-namespace app {
+namespace driver {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(2);
@@ -40,20 +39,20 @@ std::string Holder(const std::string& path) {
 
 }  // namespace
 
-bool PileLock::Take(const std::string& pile) {
+bool PileLock::Take(const std::string& pile, Listener& listener) {
   path_ = pile + "/" + kPileLockName;
   auto giveUp = std::chrono::steady_clock::now() + kPatience;
   for (;;) {
     int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-      SayError(Fill(Msg::CannotLock, {pile, std::strerror(errno)}));
+      listener.Tell(Level::Error, {Topic::CannotLock, pile, std::strerror(errno)});
       return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       if (SameFile(fd, path_)) {
         std::string pid = std::to_string(getpid()) + "\n";
         if (ftruncate(fd, 0) != 0 || write(fd, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) {
-          SayError(Fill(Msg::CannotLock, {pile, std::strerror(errno)}));
+          listener.Tell(Level::Error, {Topic::CannotLock, pile, std::strerror(errno)});
           close(fd);
           return false;
         }
@@ -68,7 +67,7 @@ bool PileLock::Take(const std::string& pile) {
     std::this_thread::sleep_for(kStep);
   }
   std::string holder = Holder(path_);
-  SayError(holder.empty() ? Fill(Msg::PileInUse, {pile}) : Fill(Msg::PileInUseBy, {pile, holder}));
+  listener.Tell(Level::Error, {holder.empty() ? Topic::PileInUse : Topic::PileInUseBy, pile, holder});
   return false;
 }
 
@@ -78,4 +77,4 @@ PileLock::~PileLock() {
   close(fd_);
 }
 
-}  // namespace app
+}  // namespace driver

@@ -1,5 +1,5 @@
 // The three kinds of disk source, and finding volume files in folders.
-#include "app/disks.h"
+#include "driver/disks.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,14 +13,12 @@
 #include <system_error>
 #include <vector>
 
-#include "app/image_disks.h"
-#include "app/messages.h"
-#include "app/terminal.h"
+#include "driver/image_disks.h"
 #include "format/volume_header.h"
 
 namespace fs = std::filesystem;
 
-namespace app {
+namespace driver {
 namespace {
 
 std::string Upper(std::string text) {
@@ -34,7 +32,7 @@ int VolumeNumber(const fs::directory_entry& entry, std::string& base) {
   return VolumeNumberOf(entry.path().filename().string(), base);
 }
 
-platform::Disk SimulatedDisk(const DiskOptions& options, const std::string& folder) {
+platform::Disk SimulatedDisk(const DiskSettings& options, const std::string& folder) {
   if (options.floppy >= 0)
     return platform::FloppyDisk(folder, static_cast<platform::Floppy>(options.floppy));
   if (options.diskBytes > 0) return platform::DiskOfSize(folder, options.diskBytes);
@@ -43,15 +41,15 @@ platform::Disk SimulatedDisk(const DiskOptions& options, const std::string& fold
 
 class BackupPile : public Disks {
  public:
-  BackupPile(const DiskOptions& options, const std::string& cutVolumesOf)
-      : Disks(options.driveLetter), options_(options), cutVolumesOf_(cutVolumesOf) {}
+  BackupPile(const DiskSettings& options, Listener& listener, const std::string& cutVolumesOf)
+      : Disks(options.driveLetter, listener), options_(options), cutVolumesOf_(cutVolumesOf) {}
 
   bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
     std::string folder = Where(request.number);
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder)) {
-      SayError(NoFolderText(folder));
+      Tell(Level::Error, {Topic::NoFolder, folder});
       return false;
     }
     RemoveCutVolume(folder, request.number);
@@ -68,7 +66,7 @@ class BackupPile : public Disks {
     if (error || entries.size() != 1 || !fs::is_regular_file(fs::symlink_status(entries[0], error)))
       return false;
     if (!fs::remove(entries[0], error)) return false;
-    Say(Fill(Msg::StaleRemoved, {entries[0].string()}));
+    Tell(Level::Info, {Topic::OlderVolumeRemoved, entries[0].string()});
     return true;
   }
 
@@ -85,17 +83,17 @@ class BackupPile : public Disks {
     uint64_t size = entries[0].file_size(error);
     if (error || !IsCutVolume(entries[0].path().filename().string(), size, cutVolumesOf_, number)) return;
     if (fs::remove(entries[0].path(), error))
-      Say(Fill(Msg::CutVolumeRemoved, {entries[0].path().string(), std::to_string(size)}));
+      Tell(Level::Info, {.topic = Topic::CutVolumeRemoved, .path = entries[0].path().string(), .count = size});
   }
 
-  DiskOptions options_;
+  DiskSettings options_;
   std::string cutVolumesOf_;
 };
 
 class ReadPile : public Disks {
  public:
-  ReadPile(const DiskOptions& options, const std::string& name)
-      : Disks(options.driveLetter), pile_(options.pile) {
+  ReadPile(const DiskSettings& options, const std::string& name, Listener& listener)
+      : Disks(options.driveLetter, listener), pile_(options.pile) {
     for (const auto& [number, folder] : PileFolders(pile_)) {
       folders_[number] = folder;
       if (!VolumeFiles(folder, name).empty()) last_ = number;
@@ -112,7 +110,7 @@ class ReadPile : public Disks {
     std::optional<platform::Disk> disk = flat_ ? FlatDisk(number) : std::optional<platform::Disk>();
     if (!flat_ && !Folder(number).empty()) disk = platform::MountedMedium(Folder(number));
     if (!disk) {
-      SayError(Fill(Msg::DiskMissing, {std::to_string(number), pile_}));
+      Tell(Level::Error, {.topic = Topic::DiskMissing, .path = pile_, .disk = number});
       return false;
     }
     return machine.Insert(Letter(), *disk);
@@ -157,15 +155,13 @@ class ReadPile : public Disks {
 
 class RealDrive : public Disks {
  public:
-  RealDrive(const DiskOptions& options, bool writing)
-      : Disks(options.driveLetter), options_(options), writing_(writing) {}
+  RealDrive(const DiskSettings& options, Listener& listener, bool writing)
+      : Disks(options.driveLetter, listener), options_(options), writing_(writing) {}
 
   bool Insert(platform::Machine& machine, const DiskRequest&, const std::string& prompt) override {
     if (!Flush()) return false;
     machine.Eject(Letter());
-    Say(prompt);
-    std::optional<std::string> answer = Ask("keepsake: " + std::string(Text(Msg::PromptHint)));
-    if (!answer || *answer == "q" || *answer == "Q") return false;
+    if (!listener_.AwaitMedium(prompt)) return false;
     platform::Disk disk = options_.diskBytes > 0 ? SimulatedDisk(options_, options_.medium)
                                                  : platform::MountedMedium(options_.medium);
     return machine.Insert(Letter(), disk);
@@ -186,16 +182,16 @@ class RealDrive : public Disks {
 
  private:
   // fsync of the file, or syncfs of the file system that holds the folder.
-  static bool Synced(const std::string& path, bool fileSystem) {
+  bool Synced(const std::string& path, bool fileSystem) const {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (fileSystem ? O_DIRECTORY : 0));
     bool synced = fd >= 0 && (fileSystem ? syncfs(fd) : fsync(fd)) == 0;
     int error = errno;
     if (fd >= 0) close(fd);
-    if (!synced) SayError(Fill(Msg::CannotFlush, {path, std::strerror(error)}));
+    if (!synced) Tell(Level::Error, {Topic::CannotFlush, path, std::strerror(error)});
     return synced;
   }
 
-  DiskOptions options_;
+  DiskSettings options_;
   bool writing_;
 };
 
@@ -219,7 +215,7 @@ int VolumeNumberOf(const std::string& file, std::string& base) {
   return std::atoi(file.c_str() + dot + 1);
 }
 
-std::optional<platform::DiskGeometry> KnownDiskGeometry(const DiskOptions& options) {
+std::optional<platform::DiskGeometry> KnownDiskGeometry(const DiskSettings& options) {
   if (options.pile.empty() && options.images.empty() && options.diskBytes == 0) return std::nullopt;
   return SimulatedDisk(options, "").geometry;
 }
@@ -246,9 +242,9 @@ std::map<int, std::string> VolumeFiles(const std::string& folder, const std::str
   return files;
 }
 
-bool FindSetName(const DiskOptions& options, std::string& name) {
+bool FindSetName(const DiskSettings& options, std::string& name, Listener& listener) {
   if (!name.empty()) return true;
-  if (UsesImages(options)) return FindImageSetName(options, name);
+  if (UsesImages(options)) return FindImageSetName(options, name, listener);
   std::vector<std::string> folders;
   if (!options.medium.empty()) {
     folders.push_back(options.medium);
@@ -268,28 +264,30 @@ bool FindSetName(const DiskOptions& options, std::string& name) {
     name = "BACKUP";  // the person may not have put the medium in yet
     return true;
   }
-  return OneSetName(names, options.pile, name);
+  return OneSetName(names, options.pile, name, listener);
 }
 
-bool OneSetName(const std::set<std::string>& names, const std::string& where, std::string& name) {
+bool OneSetName(const std::set<std::string>& names, const std::string& where, std::string& name,
+                Listener& listener) {
   if (names.size() == 1) {
     name = *names.begin();
     return true;
   }
   if (names.empty()) {
-    SayError(Fill(Msg::NoVolumes, {where}));
+    listener.Tell(Level::Error, {Topic::NoVolumes, where});
     return false;
   }
   std::string all;
   for (const std::string& each : names) all += (all.empty() ? "" : ", ") + each;
-  SayError(Fill(Msg::SeveralSets, {where, all}));
+  listener.Tell(Level::Error, {Topic::SeveralSets, where, all});
   return false;
 }
 
-std::unique_ptr<Disks> MakeBackupDisks(const DiskOptions& options, const std::string& cutVolumesOf) {
-  if (UsesImages(options)) return MakeImageBackupDisks(options, cutVolumesOf);
-  if (!options.medium.empty()) return std::make_unique<RealDrive>(options, true);
-  return std::make_unique<BackupPile>(options, cutVolumesOf);
+std::unique_ptr<Disks> MakeBackupDisks(const DiskSettings& options, Listener& listener,
+                                       const std::string& cutVolumesOf) {
+  if (UsesImages(options)) return MakeImageBackupDisks(options, listener, cutVolumesOf);
+  if (!options.medium.empty()) return std::make_unique<RealDrive>(options, listener, true);
+  return std::make_unique<BackupPile>(options, listener, cutVolumesOf);
 }
 
 bool IsCutVolume(const std::string& file, uint64_t size, const std::string& setName, int number) {
@@ -298,10 +296,10 @@ bool IsCutVolume(const std::string& file, uint64_t size, const std::string& setN
          base == Upper(setName);
 }
 
-std::unique_ptr<Disks> MakeReadDisks(const DiskOptions& options, const std::string& name) {
-  if (UsesImages(options)) return MakeImageReadDisks(options, name);
-  if (!options.medium.empty()) return std::make_unique<RealDrive>(options, false);
-  return std::make_unique<ReadPile>(options, name);
+std::unique_ptr<Disks> MakeReadDisks(const DiskSettings& options, const std::string& name, Listener& listener) {
+  if (UsesImages(options)) return MakeImageReadDisks(options, name, listener);
+  if (!options.medium.empty()) return std::make_unique<RealDrive>(options, listener, false);
+  return std::make_unique<ReadPile>(options, name, listener);
 }
 
-}  // namespace app
+}  // namespace driver

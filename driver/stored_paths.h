@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace driver {
 
 enum class Landing { Inside, Outside, NoFolder, BadName, DiskFolder };
 
@@ -58,4 +58,4 @@ class Patterns {
   std::vector<bool> used_;
 };
 
-}  // namespace app
+}  // namespace driver

@@ -1,5 +1,5 @@
 // Disks as floppy image files: a pile formatted on demand, and images read in any order.
-#include "app/image_disks.h"
+#include "driver/image_disks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,15 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/image_look.h"
-#include "app/messages.h"
-#include "app/volume_file.h"
-#include "format/volume_reader.h"
+#include "driver/image_look.h"
+#include "format/header_check.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
-namespace app {
+namespace driver {
 namespace {
 
 struct ImageVolume {
@@ -31,7 +29,7 @@ struct ImageVolume {
 // read as a FAT disk (its boot sector, FATs or root).
 std::vector<ImageVolume> VolumesIn(const std::string& image, uint16_t* error = nullptr) {
   std::vector<ImageVolume> volumes;
-  ImageLook look(image);
+  driver::ImageLook look(image);
   for (const platform::FindData& file : look.Files(0, error)) {
     std::string base;
     if (int number = VolumeNumberOf(file.name, base)) volumes.push_back({base, number, file.name});
@@ -40,27 +38,22 @@ std::vector<ImageVolume> VolumesIn(const std::string& image, uint16_t* error = n
 }
 
 // True for the last volume of a set: only its header points at the catalogue.
-bool HoldsCatalogue(const VolumePlace& place) {
-  VolumeFile file(place);
-  keepsake::VolumeReader reader;
+bool HoldsCatalogue(const std::string& image, const std::string& file) {
   keepsake::VolumeHeader header;
-  return file.Open() &&
-         keepsake::ReadVolumeHeader(&reader, file.Source(), &header) == keepsake::HeaderVerdict::kSound &&
-         header.CatalogueOffset != 0;
+  return ImageLook(image).ReadHead(file, &header, sizeof header) &&
+         keepsake::JudgeVolumeHeader(header) == keepsake::HeaderVerdict::kSound && header.CatalogueOffset != 0;
 }
 
 // The disk a backup's image is by its name (diskN.img), 0 for another name.
 int NumberByName(const std::string& image) { return PileNumber(fs::path(image).stem().string()); }
 
-// "disk 5 (DIR/disk5.img): the image cannot be read as a FAT disk (DOS error 26)"; without
-// a disk number, the image alone.
-std::string UnreadableText(const std::string& image, uint16_t error, int number) {
-  std::string what = number > 0 ? Fill(Msg::OnDisk, {std::to_string(number), image}) : image;
-  return Fill(Msg::ImageUnreadable, {what, Fill(Msg::DosError, {std::to_string(error)})});
+// The image cannot be read as a FAT disk; number is the disk it is, 0 when not known.
+Note UnreadableNote(const std::string& image, uint16_t error, int number) {
+  return {.topic = Topic::ImageUnreadable, .path = image, .disk = number, .dosError = error};
 }
 
 // Where the images come from, for messages.
-std::string Source(const DiskOptions& options) {
+std::string Source(const DiskSettings& options) {
   if (!options.images.empty()) return options.images;
   std::string all;
   for (const std::string& image : options.imageFiles) all += (all.empty() ? "" : ", ") + image;
@@ -68,27 +61,24 @@ std::string Source(const DiskOptions& options) {
 }
 
 // What a backup cut short left on an image is mended before the disk is offered, so that a
-// later backup never takes lost clusters for a full disk; each mending is said as fsck.fat
-// says it. Damage that would cost a file bytes is left for salvage.
-void MendForBackup(const std::string& image, int number) {
+// later backup never takes lost clusters for a full disk; each mending is told. Damage that
+// would cost a file bytes is left for salvage.
+void MendForBackup(const std::string& image, int number, Listener& listener) {
   platform::ImageMending mended = platform::MendImage(image);
   if (mended.error != 0 || !mended.damaged.empty()) return;
-  std::string disk = Fill(Msg::OnDisk, {std::to_string(number), image});
-  if (mended.fatsDiffer) Say(Fill(Msg::ImageMended, {disk, Text(Msg::MendFatsDiffer)}));
-  for (const platform::ImageMending::Cut& cut : mended.cut) {
-    std::string size = std::to_string(cut.size);
-    Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendCut, {cut.path, size, std::to_string(cut.keptBytes), size})}));
-  }
-  std::string bytes = std::to_string(mended.lostBytes);
-  if (mended.lostClusters == 1) Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendLostOne, {bytes})}));
-  if (mended.lostClusters > 1)
-    Say(Fill(Msg::ImageMended, {disk, Fill(Msg::MendLost, {std::to_string(mended.lostClusters), bytes})}));
+  if (mended.fatsDiffer) listener.Tell(Level::Info, {.topic = Topic::MendedFats, .path = image, .disk = number});
+  for (const platform::ImageMending::Cut& cut : mended.cut)
+    listener.Tell(Level::Info, {.topic = Topic::MendedCut, .path = image, .text = cut.path, .disk = number,
+                                .count = cut.size, .other = cut.keptBytes});
+  if (mended.lostClusters > 0)
+    listener.Tell(Level::Info, {.topic = Topic::MendedLost, .path = image, .disk = number,
+                                .count = mended.lostClusters, .other = mended.lostBytes});
 }
 
 class ImageBackupPile : public Disks {
  public:
-  ImageBackupPile(const DiskOptions& options, const std::string& cutVolumesOf)
-      : Disks(options.driveLetter),
+  ImageBackupPile(const DiskSettings& options, Listener& listener, const std::string& cutVolumesOf)
+      : Disks(options.driveLetter, listener),
         folder_(options.images),
         cutVolumesOf_(cutVolumesOf),
         kind_(options.floppy >= 0 ? static_cast<platform::Floppy>(options.floppy)
@@ -99,28 +89,28 @@ class ImageBackupPile : public Disks {
     std::error_code error;
     fs::create_directories(folder_, error);
     if (!fs::exists(image, error) && !platform::FormatImage(image, kind_)) {
-      SayError(Fill(Msg::ImageNotWritten, {image}));
+      Tell(Level::Error, {Topic::ImageNotWritten, image});
       return false;
     }
-    // Said here in its own words: the control could only give a DOS error of its drive.
+    // Told here in its own words: the control could only give a DOS error of its drive.
     uint16_t damage = 0;
     VolumesIn(image, &damage);
     if (damage != 0) {
-      SayError(UnreadableText(image, damage, request.number));
+      Tell(Level::Error, UnreadableNote(image, damage, request.number));
       return false;
     }
-    MendForBackup(image, request.number);
+    MendForBackup(image, request.number, listener_);
     RemoveCutVolume(image, request.number);
     return machine.Insert(Letter(), platform::ImageDisk(image));
   }
 
   bool RemoveOlderVolume(int number) override {
     std::string image = Where(number);
-    ImageLook look(image);
+    driver::ImageLook look(image);
     std::vector<std::string> entries = look.Names(0x17);
     if (entries.size() != 1 || look.Names(0) != entries) return false;
     if (!look.Delete(entries[0])) return false;
-    Say(Fill(Msg::StaleRemoved, {image + ": " + entries[0]}));
+    Tell(Level::Info, {Topic::OlderVolumeRemoved, image + ": " + entries[0]});
     return true;
   }
 
@@ -130,12 +120,12 @@ class ImageBackupPile : public Disks {
 
  private:
   void RemoveCutVolume(const std::string& image, int number) const {
-    ImageLook look(image);
+    driver::ImageLook look(image);
     std::vector<platform::FindData> entries = look.Files(0x17);
     if (entries.size() != 1 || look.Names(0x17).size() != 1) return;
     const platform::FindData& found = entries[0];
     if (!IsCutVolume(found.name, found.size, cutVolumesOf_, number) || !look.Delete(found.name)) return;
-    Say(Fill(Msg::CutVolumeRemoved, {image + ": " + found.name, std::to_string(found.size)}));
+    Tell(Level::Info, {.topic = Topic::CutVolumeRemoved, .path = image + ": " + found.name, .count = found.size});
   }
 
   std::string folder_;
@@ -145,15 +135,19 @@ class ImageBackupPile : public Disks {
 
 class ImageReadDisks : public Disks {
  public:
-  ImageReadDisks(const DiskOptions& options, const std::string& name)
-      : Disks(options.driveLetter), source_(Source(options)) {
+  ImageReadDisks(const DiskSettings& options, const std::string& name, Listener& listener)
+      : Disks(options.driveLetter, listener), source_(Source(options)) {
     std::vector<Damaged> damaged;
-    VolumePlace highest;
+    ImageVolume highest;
+    std::string highestImage;
     for (const std::string& image : ImagesToRead(options)) {
       uint16_t error = 0;
       for (const ImageVolume& volume : VolumesIn(image, &error)) {
         if (volume.base != name || !images_.emplace(volume.number, image).second) continue;
-        if (volume.number > last_) highest = {image, volume.file};
+        if (volume.number > last_) {
+          highest = volume;
+          highestImage = image;
+        }
         last_ = std::max(last_, volume.number);
       }
       if (error != 0) damaged.push_back({image, error});
@@ -162,14 +156,14 @@ class ImageReadDisks : public Disks {
     // that can be read holds that disk and the set's last disk is not before it (an older
     // set's image left behind); else which disk it holds is not known.
     int readable = last_;
-    bool whole = readable > 0 && HoldsCatalogue(highest);
+    bool whole = readable > 0 && HoldsCatalogue(highestImage, highest.file);
     for (const Damaged& image : damaged) {
       int number = NumberByName(image.image);
       if (number > 0 && images_.count(number) == 0 && !(whole && number > readable) &&
           damaged_.emplace(number, image).second) {
         last_ = std::max(last_, number);
       } else {
-        SayWarning(UnreadableText(image.image, image.error, 0));
+        Tell(Level::Warning, UnreadableNote(image.image, image.error, 0));
       }
     }
     anyDamaged_ = !damaged.empty();
@@ -179,18 +173,18 @@ class ImageReadDisks : public Disks {
     int number = request.last ? last_ : request.number;
     if (auto image = images_.find(number); image != images_.end())
       return machine.Insert(Letter(), platform::ImageDisk(image->second));
-    std::string why = Unreadable(number);
-    SayError(!why.empty() ? why : Fill(Msg::DiskMissing, {std::to_string(number), source_}));
+    std::optional<Note> why = Unreadable(number);
+    Tell(Level::Error, why ? *why : Note{.topic = Topic::DiskMissing, .path = source_, .disk = number});
     return false;
   }
 
   // A damaged image whose disk is not known may be any disk that no other image holds.
-  std::string Unreadable(int number) const override {
+  std::optional<Note> Unreadable(int number) const override {
     if (auto image = damaged_.find(number); image != damaged_.end())
-      return UnreadableText(image->second.image, image->second.error, number);
+      return UnreadableNote(image->second.image, image->second.error, number);
     if (anyDamaged_ && images_.count(number) == 0)
-      return Fill(Msg::DiskInNoReadableImage, {std::to_string(number), source_});
-    return "";
+      return Note{.topic = Topic::DiskInNoReadableImage, .path = source_, .disk = number};
+    return std::nullopt;
   }
 
   std::string Where(int number) const override {
@@ -222,7 +216,7 @@ bool IsImageName(const std::string& path) {
   return extension == ".img" || extension == ".ima";
 }
 
-std::vector<std::string> ImagesToRead(const DiskOptions& options) {
+std::vector<std::string> ImagesToRead(const DiskSettings& options) {
   if (options.images.empty()) return options.imageFiles;
   std::vector<std::string> images;
   std::error_code error;
@@ -232,65 +226,46 @@ std::vector<std::string> ImagesToRead(const DiskOptions& options) {
   return images;
 }
 
-std::optional<int> TakeImagesOption(Options& options, const std::vector<std::string>& values) {
-  if (values.empty()) return std::nullopt;
-  std::error_code error;
-  if (values.size() == 1 && (options.command == Command::Backup || fs::is_directory(values[0], error))) {
-    options.disks.images = values[0];
-    return std::nullopt;
-  }
-  if (options.command == Command::Backup) {
-    SayError(Text(Msg::ImagesOneFolder));
-    return 2;
-  }
-  for (const std::string& image : values) {
-    if (!fs::is_regular_file(image, error)) {
-      SayError(Fill(Msg::NoSuchPath, {image}));
-      return 2;
-    }
-  }
-  options.disks.imageFiles = values;
-  return std::nullopt;
-}
-
-bool UsesImages(const DiskOptions& options) {
+bool UsesImages(const DiskSettings& options) {
   return !options.images.empty() || !options.imageFiles.empty();
 }
 
-std::unique_ptr<Disks> MakeImageBackupDisks(const DiskOptions& options, const std::string& cutVolumesOf) {
-  return std::make_unique<ImageBackupPile>(options, cutVolumesOf);
+std::unique_ptr<Disks> MakeImageBackupDisks(const DiskSettings& options, Listener& listener,
+                                            const std::string& cutVolumesOf) {
+  return std::make_unique<ImageBackupPile>(options, listener, cutVolumesOf);
 }
 
-std::unique_ptr<Disks> MakeImageReadDisks(const DiskOptions& options, const std::string& name) {
-  return std::make_unique<ImageReadDisks>(options, name);
+std::unique_ptr<Disks> MakeImageReadDisks(const DiskSettings& options, const std::string& name,
+                                          Listener& listener) {
+  return std::make_unique<ImageReadDisks>(options, name, listener);
 }
 
-void SettleOlderImages(const Options& options, const std::string& name, int lastDisk) {
-  const std::string& folder = options.disks.images;
+void SettleOlderImages(const DiskSettings& options, bool overwrite, const std::string& name, int lastDisk,
+                       Listener& listener) {
   bool left = false;
-  for (const std::string& image : ImagesToRead(options.disks)) {
+  for (const std::string& image : ImagesToRead(options)) {
     for (const ImageVolume& volume : VolumesIn(image)) {
       if (volume.base != name || volume.number <= lastDisk) continue;
-      if (options.overwrite && ImageLook(image).Delete(volume.file))
-        Say(Fill(Msg::StaleRemoved, {image + ": " + volume.file}));
+      if (overwrite && ImageLook(image).Delete(volume.file))
+        listener.Tell(Level::Info, {Topic::OlderVolumeRemoved, image + ": " + volume.file});
       else
         left = true;
     }
   }
-  if (left) SayWarning(Fill(Msg::StaleDisks, {folder, std::to_string(lastDisk)}));
+  if (left) listener.Tell(Level::Warning, {.topic = Topic::OlderDisksLeft, .path = options.images, .disk = lastDisk});
 }
 
-void WarnUnreadableImages(const Options& options, int lastDisk) {
-  for (const std::string& image : ImagesToRead(options.disks)) {
+void WarnUnreadableImages(const DiskSettings& options, int lastDisk, Listener& listener) {
+  for (const std::string& image : ImagesToRead(options)) {
     int number = NumberByName(image);
     if (number > 0 && number <= lastDisk) continue;
     uint16_t damage = 0;
     VolumesIn(image, &damage);
-    if (damage != 0) SayWarning(UnreadableText(image, damage, number));
+    if (damage != 0) listener.Tell(Level::Warning, UnreadableNote(image, damage, number));
   }
 }
 
-bool FindImageSetName(const DiskOptions& options, std::string& name) {
+bool FindImageSetName(const DiskSettings& options, std::string& name, Listener& listener) {
   std::set<std::string> names;
   std::vector<std::pair<std::string, uint16_t>> damaged;
   for (const std::string& image : ImagesToRead(options)) {
@@ -300,8 +275,9 @@ bool FindImageSetName(const DiskOptions& options, std::string& name) {
   }
   // With no volume to name the set, the images that could not be read are why.
   if (names.empty())
-    for (const auto& [image, damage] : damaged) SayError(UnreadableText(image, damage, NumberByName(image)));
-  return OneSetName(names, Source(options), name);
+    for (const auto& [image, damage] : damaged)
+      listener.Tell(Level::Error, UnreadableNote(image, damage, NumberByName(image)));
+  return OneSetName(names, Source(options), name, listener);
 }
 
-}  // namespace app
+}  // namespace driver

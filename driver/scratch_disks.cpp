@@ -1,22 +1,21 @@
 // One temporary folder with a diskN folder for the disk in the drive.
-#include "app/scratch_disks.h"
+#include "driver/scratch_disks.h"
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <system_error>
 
-#include "app/messages.h"
 
 namespace fs = std::filesystem;
 
-namespace app {
+namespace driver {
 namespace {
 
 class ScratchDisks : public Disks {
  public:
-  explicit ScratchDisks(const DiskOptions& options)
-      : Disks(options.driveLetter), geometry_(*KnownDiskGeometry(options)) {}
+  ScratchDisks(const DiskSettings& options, Listener& listener)
+      : Disks(options.driveLetter, listener), geometry_(*KnownDiskGeometry(options)) {}
 
   ~ScratchDisks() override {
     std::error_code error;
@@ -29,7 +28,7 @@ class ScratchDisks : public Disks {
       fs::path temp = fs::temp_directory_path(error);
       std::string pattern = (temp / "keepsake-dry-run-XXXXXX").string();
       if (error || mkdtemp(pattern.data()) == nullptr) {
-        SayError(Fill(Msg::ScratchFailed, {temp.string()}));
+        Tell(Level::Error, {Topic::ScratchFailed, temp.string()});
         return false;
       }
       scratch_ = pattern;
@@ -39,7 +38,7 @@ class ScratchDisks : public Disks {
       if (disk.path() != folder) fs::remove_all(disk.path(), error);
     fs::create_directories(folder, error);
     if (error) {
-      SayError(NoFolderText(folder));
+      Tell(Level::Error, {Topic::NoFolder, folder});
       return false;
     }
     platform::Disk disk;
@@ -59,8 +58,8 @@ class ScratchDisks : public Disks {
 
 }  // namespace
 
-std::unique_ptr<Disks> MakeScratchDisks(const DiskOptions& options) {
-  return std::make_unique<ScratchDisks>(options);
+std::unique_ptr<Disks> MakeScratchDisks(const DiskSettings& options, Listener& listener) {
+  return std::make_unique<ScratchDisks>(options, listener);
 }
 
-}  // namespace app
+}  // namespace driver
