@@ -282,6 +282,15 @@ unsigned MachineThreads();
 // The installed machine, or nullptr while the built-in one serves.
 Machine* Installed();
 
+// ---- Host files beside the platform -----------------------------------------------------
+
+// Renames the host file from to to (rename(2), replacing a file there at once) for an
+// application that stages files on a drive's folder itself; when both lie in one folder, the
+// platform's index of that folder takes the new name instead of going stale, so that no
+// later lookup there lists the folder again. False, with errno set, when the rename fails.
+// Not a DOS service: neither counted nor failed.
+bool RenameHostFile(const std::string& from, const std::string& to);
+
 // ---- In-process modules -------------------------------------------------------------------
 
 // An instance handle for a library linked into the program; its resources and exports come
