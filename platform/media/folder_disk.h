@@ -86,6 +86,8 @@ struct FolderMedium : Medium {
 struct FolderFile : MediumFile {
   int fd = -1;
   uint64_t size = 0;  // kept, so that a write needs no stat to know it
+  // Made or cut by the open and not written since: the host gave it the time of now.
+  bool stampedByHost = false;
   // The folder that holds the file, and its name there, so that the space count tells the
   // file's own changes from anyone else's; unset when the disk's space is not counted.
   FolderKey folder;
