@@ -195,7 +195,7 @@ uint64_t BytesThatFit(OpenFile& file, uint64_t n) {
   uint64_t limit = kLargestDosFile;
   Space space;
   FolderMedium& medium = FolderOf(*file.medium);
-  if (SpaceIsCounted(medium) && MeasureFolderSpace(medium, &space) && space.counted) {
+  if (SpaceIsCounted(medium) && MeasureFolderSpaceForWrite(medium, &space) && space.counted) {
     uint64_t cluster = space.ClusterBytes();
     uint64_t held = (FolderFileOf(file).size + cluster - 1) / cluster;
     limit = std::min(limit, (held + space.freeClusters) * cluster);

@@ -52,6 +52,9 @@ struct FolderIndex {
 // taken again from the listing.
 struct SpaceCount {
   bool valid = false;
+  // Measured, watch drained, and nothing changed by the platform since: the write of the
+  // block just measured takes the count as it stands.
+  bool measured = false;
   uint64_t used = 0;
   int notify = -1;  // inotify descriptor, -1 when the disk could not be watched
   struct Folder {

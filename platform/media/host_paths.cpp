@@ -130,6 +130,7 @@ int MediumRootFd(FolderMedium& medium) {
   medium.rootFd = -1;
   medium.indexes.clear();
   medium.space.valid = false;
+  medium.space.measured = false;
   std::string real = RealPath(medium.disk.folder);
   if (real.empty()) return -1;
   int fd = open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
