@@ -2,6 +2,7 @@
 #include "app/backup_paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,17 +136,17 @@ class Collector {
  private:
   // A path of the tree: a folder looked into, a regular file taken, anything else skipped.
   void Entry(const fs::path& relative, const std::string& shown) {
-    std::error_code error;
     fs::path host = fs::path(list_.root) / relative;
-    fs::file_status status = fs::symlink_status(host, error);
-    if (!fs::exists(status))
+    // One look at each entry: what it is, and of a file its size and time.
+    struct stat status;
+    if (lstat(host.c_str(), &status) != 0)
       Skip(shown, SkipReason::Missing, Text(Msg::NoSuchPath));
-    else if (fs::is_symlink(status))
+    else if (S_ISLNK(status.st_mode))
       Skip(shown, SkipReason::Link, Text(Msg::SymbolicLink));
-    else if (fs::is_directory(status))
+    else if (S_ISDIR(status.st_mode))
       Folder(relative);
-    else if (fs::is_regular_file(status))
-      File(relative, host);
+    else if (S_ISREG(status.st_mode))
+      File(relative, host, status);
     else
       Skip(shown, SkipReason::Special, Text(Msg::NotRegular));
   }
@@ -167,7 +168,7 @@ class Collector {
     }
   }
 
-  void File(const fs::path& relative, const fs::path& host) {
+  void File(const fs::path& relative, const fs::path& host, const struct stat& status) {
     std::string stored = Stored(relative);
     if (!seen_.insert(stored).second) return;
     std::string shown = relative.generic_string();
@@ -175,9 +176,8 @@ class Collector {
       if (host.filename() != driver::kPileLockName) SayWarning(Fill(Msg::InDisksFolder, {shown}));
       return;
     }
-    std::error_code error;
-    uint64_t size = fs::file_size(host, error);
-    std::string unreadable = error ? error.message() : Unreadable(host);
+    uint64_t size = static_cast<uint64_t>(status.st_size);
+    std::string unreadable = Unreadable(host);
     if (BadName(relative))
       return Skip(shown, SkipReason::BadCharacter, Text(Msg::BadCharacter));
     if (stored.size() > kMaxStoredPath)
@@ -188,7 +188,7 @@ class Collector {
       return Skip(shown, SkipReason::TooBig, Fill(Msg::FileTooBig, {Grouped(size)}));
     auto [other, fresh] = byFoldedName_.emplace(Folded(stored), shown);
     if (!fresh) return Skip(shown, SkipReason::CaseTwin, Fill(Msg::SameNameCase, {other->second}));
-    list_.files.push_back({stored, size, host.string(), driver::LookAt(host.string())});
+    list_.files.push_back({stored, size, host.string(), driver::LookOf(status)});
     list_.total += size;
   }
 

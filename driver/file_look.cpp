@@ -7,8 +7,12 @@ namespace driver {
 
 FileLook LookAt(const std::string& path) {
   struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return FileLook{};
+  return LookOf(status);
+}
+
+FileLook LookOf(const struct stat& status) {
   FileLook look;
-  if (lstat(path.c_str(), &status) != 0) return look;
   look.present = true;
   look.size = static_cast<uint64_t>(status.st_size);
   look.modified = int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;

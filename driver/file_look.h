@@ -3,6 +3,8 @@
 // link points to.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -15,6 +17,8 @@ struct FileLook {
 };
 
 FileLook LookAt(const std::string& path);
+// The look that an lstat of the path gave.
+FileLook LookOf(const struct stat& status);
 
 // What changed from before to after, the first of these that did: the file went, its size,
 // its modification time.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/machine.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -51,11 +52,16 @@ bool StagedFile::Finish(const StoredFacts& facts, bool keepTime, std::string* wh
     return false;
   }
   if (!keepTime && facts.dated) {
-    timespec times[2] = {DosHostTime(facts.date, facts.time), DosHostTime(facts.date, facts.time)};
-    utimensat(AT_FDCWD, temporary_.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    // The control has mostly set the time already: it is set once.
+    timespec when = DosHostTime(facts.date, facts.time);
+    if (status.st_mtim.tv_sec != when.tv_sec || status.st_mtim.tv_nsec != when.tv_nsec) {
+      timespec times[2] = {when, when};
+      utimensat(AT_FDCWD, temporary_.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
   }
   if (facts.readOnly) chmod(temporary_.c_str(), status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-  if (std::rename(temporary_.c_str(), host_.c_str()) != 0) {
+  // Through the platform, whose index of the folder then stays true.
+  if (!platform::RenameHostFile(temporary_, host_)) {
     *why = std::strerror(errno);
     Discard(false);
     return false;
@@ -75,7 +81,7 @@ std::string StagedFile::KeepAs(const std::string& suffix) {
   std::string kept;
   if (Present(temporary_)) {
     kept = host_ + suffix;
-    if (std::rename(temporary_.c_str(), kept.c_str()) != 0) kept.clear();
+    if (!platform::RenameHostFile(temporary_, kept)) kept.clear();
   }
   if (kept.empty()) std::remove(temporary_.c_str());
   host_.clear();

@@ -36,8 +36,30 @@ void PackDosDateTime(int64_t secondsSince1970, uint16_t* date, uint16_t* time) {
   *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
+// The days from 1 January 1970 to a civil date (any month count: it is carried into years).
+static int64_t CivilDays(int64_t year, int64_t month, int64_t day) {
+  year += (month - 1 >= 0 ? (month - 1) / 12 : (month - 12) / 12);
+  month = ((month - 1) % 12 + 12) % 12 + 1;
+  year -= month <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t ofEra = year - era * 400;
+  int64_t ofYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  int64_t ofCycle = ofEra * 365 + ofEra / 4 - ofEra / 100 + ofYear;
+  return era * 146097 + ofCycle - 719468;
+}
+
+static long OffsetAt(int64_t seconds) { return LocalTime(seconds).tm_gmtoff; }
+
 int64_t UnpackDosDateTime(uint16_t date, uint16_t time) {
   DosStamp stamp = SplitDosStamp(date, time);
+  // mktime reads the time zone afresh at every call, localtime_r once: a local time whose
+  // offset holds a day either side is the same time less that offset, as mktime would give
+  // it; only near a change of offset is mktime asked.
+  int64_t civil = CivilDays(stamp.year, stamp.month, stamp.day) * 86400 + stamp.hour * 3600 +
+                  stamp.minute * 60 + stamp.second;
+  long offset = OffsetAt(civil - OffsetAt(civil));
+  int64_t seconds = civil - offset;
+  if (OffsetAt(seconds - 86400) == offset && OffsetAt(seconds + 86400) == offset) return seconds;
   tm local{};
   local.tm_year = stamp.year - 1900;
   local.tm_mon = stamp.month - 1;

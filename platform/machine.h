@@ -16,7 +16,9 @@
 //   more clusters than are free stores what fits. Host files put into the disk's folder by a
 //   test count like any other. The count is kept as the platform's own creates, writes, cuts
 //   and deletes go, and is taken afresh from a listing when an inotify watch on the disk's
-//   folders tells of a change by anyone else (without watches, at every measure).
+//   folders tells of a change by anyone else (without watches, at every measure). The watch
+//   is read at each measure; a write that follows a measure with no change by the platform
+//   between (a run's block: measured, then written) is held to the count of that measure.
 // - A fixed drive, and a disk made by MountedMedium, report the host file system's free
 //   space (statvfs) in 512-byte sectors with the smallest power-of-two cluster (up to 64
 //   sectors) that keeps the total within 65535 clusters, capped at 65535 clusters, so that
@@ -281,6 +283,15 @@ void Uninstall();
 unsigned MachineThreads();
 // The installed machine, or nullptr while the built-in one serves.
 Machine* Installed();
+
+// ---- Host files beside the platform -----------------------------------------------------
+
+// Renames the host file from to to (rename(2), replacing a file there at once) for an
+// application that stages files on a drive's folder itself; when both lie in one folder, the
+// platform's index of that folder takes the new name instead of going stale, so that no
+// later lookup there lists the folder again. False, with errno set, when the rename fails.
+// Not a DOS service: neither counted nor failed.
+bool RenameHostFile(const std::string& from, const std::string& to);
 
 // ---- In-process modules -------------------------------------------------------------------
 

@@ -108,6 +108,7 @@ uint16_t Open(NamedEntry& named, Access access, OpenFile* file) {
   auto own = std::make_unique<FolderFile>();
   own->fd = fd;
   own->size = size;
+  own->stampedByHost = made || (access == Access::kCreate && status.st_size > 0);
   if (counted && !resolved.viaLink && (made || fstat(resolved.folder, &folder) == 0)) {
     own->folder = FolderKey{folder.st_dev, folder.st_ino};
     own->entry = resolved.entry;
@@ -155,16 +156,19 @@ bool IsFolder(const char* path) {
 }
 
 // Reads up to n bytes at offset at into buffer, as many as the file holds; false on an error.
+// A regular file gives fewer bytes than asked only at its end, so a short read ends it.
 bool ReadAt(int fd, uint64_t at, void* buffer, uint16_t n, uint16_t* got) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   size_t total = 0;
   bool sound = true;
   while (total < n) {
-    ssize_t part = pread(fd, bytes + total, n - total, static_cast<off_t>(at + total));
+    size_t wanted = n - total;
+    ssize_t part = pread(fd, bytes + total, wanted, static_cast<off_t>(at + total));
     if (part < 0 && errno == EINTR) continue;
     if (part < 0) sound = false;
     if (part <= 0) break;
     total += static_cast<size_t>(part);
+    if (static_cast<size_t>(part) < wanted) break;
   }
   *got = static_cast<uint16_t>(total);
   return sound;
@@ -191,7 +195,7 @@ uint64_t BytesThatFit(OpenFile& file, uint64_t n) {
   uint64_t limit = kLargestDosFile;
   Space space;
   FolderMedium& medium = FolderOf(*file.medium);
-  if (SpaceIsCounted(medium) && MeasureFolderSpace(medium, &space) && space.counted) {
+  if (SpaceIsCounted(medium) && MeasureFolderSpaceForWrite(medium, &space) && space.counted) {
     uint64_t cluster = space.ClusterBytes();
     uint64_t held = (FolderFileOf(file).size + cluster - 1) / cluster;
     limit = std::min(limit, (held + space.freeClusters) * cluster);
@@ -202,6 +206,7 @@ uint64_t BytesThatFit(OpenFile& file, uint64_t n) {
 
 uint16_t Write(OpenFile& file, const void* buffer, uint16_t n, uint16_t* done) {
   FolderFile& own = FolderFileOf(file);
+  if (n > 0) own.stampedByHost = false;
   uint64_t allowed = BytesThatFit(file, n);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   uint16_t result = 0;
@@ -232,7 +237,9 @@ uint16_t Close(OpenFile& file, bool stamp) {
   // What the watches hold of this file's own writes is taken in as the platform's.
   if (file.canWrite && SpaceIsCounted(medium)) SpaceSync(medium, &own);
   uint16_t result = 0;
-  if (stamp && (file.dateSet || file.written)) {
+  // A file the host has just stamped with the host clock's now needs no second stamp.
+  bool stamped = own.stampedByHost && !file.dateSet && !Current().clockFixed;
+  if (stamp && (file.dateSet || file.written) && !stamped) {
     int64_t seconds =
         file.dateSet ? UnpackDosDateTime(file.date, file.time) : NowMilliseconds() / 1000;
     timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};

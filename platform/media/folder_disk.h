@@ -52,6 +52,9 @@ struct FolderIndex {
 // taken again from the listing.
 struct SpaceCount {
   bool valid = false;
+  // Measured, watch drained, and nothing changed by the platform since: the write of the
+  // block just measured takes the count as it stands.
+  bool measured = false;
   uint64_t used = 0;
   int notify = -1;  // inotify descriptor, -1 when the disk could not be watched
   struct Folder {
@@ -86,6 +89,8 @@ struct FolderMedium : Medium {
 struct FolderFile : MediumFile {
   int fd = -1;
   uint64_t size = 0;  // kept, so that a write needs no stat to know it
+  // Made or cut by the open and not written since: the host gave it the time of now.
+  bool stampedByHost = false;
   // The folder that holds the file, and its name there, so that the space count tells the
   // file's own changes from anyone else's; unset when the disk's space is not counted.
   FolderKey folder;

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -129,6 +130,7 @@ int MediumRootFd(FolderMedium& medium) {
   medium.rootFd = -1;
   medium.indexes.clear();
   medium.space.valid = false;
+  medium.space.measured = false;
   std::string real = RealPath(medium.disk.folder);
   if (real.empty()) return -1;
   int fd = open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -435,6 +437,54 @@ ResolvedPath ResolvePath(const char* path, bool pattern) {
   result.status = link;
   result.exists = true;
   return result;
+}
+
+static std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+static std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The entry from became to in the folder whose stamp was before and is after now: every
+// index of that folder that was up to date takes the change and the new stamp.
+static void NoteRenamed(const struct stat& before, const struct stat& after, const std::string& from,
+                        const std::string& to) {
+  FolderStamp was = StampOf(before);
+  for (Drive& drive : Current().drives) {
+    if (!drive.medium || drive.medium->methods != &kFolderMethods) continue;
+    FolderMedium& medium = FolderOf(*drive.medium);
+    auto found = medium.indexes.find(was.key);
+    if (found == medium.indexes.end() || found->second.validIn == 0 || !(found->second.stamp == was))
+      continue;
+    FolderIndex& index = found->second;
+    auto old = index.names.find(Folded(from));
+    if (old != index.names.end()) {
+      std::vector<std::string>& spellings = old->second;
+      spellings.erase(std::remove(spellings.begin(), spellings.end(), from), spellings.end());
+      if (spellings.empty()) index.names.erase(old);
+    }
+    std::vector<std::string>& spellings = index.names[Folded(to)];
+    auto at = std::lower_bound(spellings.begin(), spellings.end(), to);
+    if (at == spellings.end() || *at != to) spellings.insert(at, to);
+    index.stamp = StampOf(after);
+  }
+}
+
+bool RenameHostFile(const std::string& from, const std::string& to) {
+  std::string folder = ParentOf(from);
+  struct stat before;
+  bool indexed = ParentOf(to) == folder && stat(folder.c_str(), &before) == 0;
+  if (rename(from.c_str(), to.c_str()) != 0) return false;
+  struct stat after;
+  if (indexed && stat(folder.c_str(), &after) == 0 && after.st_dev == before.st_dev &&
+      after.st_ino == before.st_ino)
+    NoteRenamed(before, after, NameOf(from), NameOf(to));
+  return true;
 }
 
 }  // namespace platform

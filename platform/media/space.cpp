@@ -3,6 +3,7 @@
 #include "platform/media/space.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -36,6 +37,7 @@ static void Drop(SpaceCount& count) {
   if (count.notify >= 0) close(count.notify);
   count.notify = -1;
   count.valid = false;
+  count.measured = false;
   count.watches.clear();
   count.folders.clear();
 }
@@ -129,14 +131,18 @@ static void TakeEvents(FolderMedium& medium, bool own, const FolderFile* closing
       Drop(count);
       return;
     }
+    // A read that left room for another event of the longest name took all there was.
+    if (static_cast<size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
   }
 }
 
 void SpaceSync(FolderMedium& medium, const FolderFile* closing) {
+  if (closing) medium.space.measured = false;
   if (medium.space.valid) TakeEvents(medium, false, closing);
 }
 
 void SpaceOwnChangesDone(FolderMedium& medium) {
+  medium.space.measured = false;
   if (medium.space.valid) TakeEvents(medium, true, nullptr);
 }
 
@@ -149,6 +155,7 @@ static void ChangeEntries(FolderMedium& medium, const struct stat& folder, int c
     Drop(count);
     return;
   }
+  count.measured = false;
   SpaceCount::Folder& entry = found->second;
   if (entry.root) return;
   uint32_t clusterBytes = ClusterBytesOf(medium);
@@ -163,6 +170,7 @@ void SpaceCreated(FolderMedium& medium, const struct stat& folder) {
 
 void SpaceResized(FolderMedium& medium, uint64_t oldSize, uint64_t newSize) {
   SpaceCount& count = medium.space;
+  count.measured = false;
   if (!count.valid || oldSize == newSize) return;
   uint32_t clusterBytes = ClusterBytesOf(medium);
   count.used = count.used - Clusters(oldSize, clusterBytes) + Clusters(newSize, clusterBytes);
@@ -210,6 +218,18 @@ bool SpaceIsCounted(const FolderMedium& medium) {
   return !medium.disk.hostMedium || medium.filled;
 }
 
+// A simulated disk's figures from its geometry and the running count.
+static void CountedSpace(const FolderMedium& medium, Space* space) {
+  const DiskGeometry& geometry = medium.disk.geometry;
+  space->bytesPerSector = geometry.bytesPerSector;
+  space->sectorsPerCluster = geometry.sectorsPerCluster;
+  space->totalClusters = geometry.clusters;
+  uint64_t used = medium.space.used;
+  space->freeClusters =
+      medium.filled || used >= space->totalClusters ? 0 : space->totalClusters - used;
+  space->counted = true;
+}
+
 bool MeasureFolderSpace(Medium& any, Space* space) {
   FolderMedium& medium = FolderOf(any);
   const Disk& disk = medium.disk;
@@ -227,17 +247,17 @@ bool MeasureFolderSpace(Medium& any, Space* space) {
     return true;
   }
   // The disk's folder must still be there: the one kept open, or found afresh.
-  if (MediumRootFd(medium) < 0) return false;
-  space->bytesPerSector = disk.geometry.bytesPerSector;
-  space->sectorsPerCluster = disk.geometry.sectorsPerCluster;
-  space->totalClusters = disk.geometry.clusters;
-  if (space->ClusterBytes() == 0) return false;
+  if (MediumRootFd(medium) < 0 || disk.geometry.ClusterBytes() == 0) return false;
   SpaceSync(medium);
   if (!medium.space.valid) Recount(medium);
-  uint64_t used = medium.space.used;
-  space->freeClusters =
-      medium.filled || used >= space->totalClusters ? 0 : space->totalClusters - used;
-  space->counted = true;
+  medium.space.measured = medium.space.valid;
+  CountedSpace(medium, space);
+  return true;
+}
+
+bool MeasureFolderSpaceForWrite(FolderMedium& medium, Space* space) {
+  if (medium.disk.hostMedium || !medium.space.measured) return MeasureFolderSpace(medium, space);
+  CountedSpace(medium, space);
   return true;
 }
 

@@ -27,6 +27,9 @@ inline bool MeasureSpace(Medium& medium, Space* space) { return medium.methods->
 
 // A folder disk's space (its table's measure); false when its folder cannot be measured.
 bool MeasureFolderSpace(Medium& medium, Space* space);
+// The same for a write: the count as it stands when the disk was measured since the
+// platform's last change (once a block: the run measures, then writes), else measured.
+bool MeasureFolderSpaceForWrite(FolderMedium& medium, Space* space);
 // True when writes to the folder disk are held to its free clusters (MeasureSpace's
 // counted), known without measuring.
 bool SpaceIsCounted(const FolderMedium& medium);

@@ -56,6 +56,10 @@ Outcome Traced(const std::string& trace, const std::string& calls, const std::ve
   return UnderStrace(trace, {"-e", "trace=" + calls}, args, folder, input);
 }
 
+Outcome Counted(const std::string& counts, const std::vector<std::string>& args, const std::string& folder) {
+  return UnderStrace(counts, {"-c"}, args, folder, nullptr);
+}
+
 Outcome KilledAt(const std::string& trace, const std::string& path, int call, const std::vector<std::string>& args,
                  const std::string& folder) {
   return UnderStrace(trace, {"-P", path, "-e", "inject=all:signal=KILL:when=" + std::to_string(call)}, args, folder,

@@ -41,6 +41,10 @@ Outcome Keepsake(const std::vector<std::string>& args, const std::string& folder
 Outcome Traced(const std::string& trace, const std::string& calls, const std::vector<std::string>& args,
                const std::string& folder = ".", const std::string* input = nullptr);
 
+// Runs keepsake with args under strace -c, its table of system calls and their counts
+// written to the file counts. No table is written where strace is missing.
+Outcome Counted(const std::string& counts, const std::vector<std::string>& args, const std::string& folder = ".");
+
 // Runs keepsake with args under strace, which kills it (SIGKILL) at its call-th system call
 // that touches path (by name, or through a descriptor opened on it), as a kill at that moment
 // would; those calls are recorded in the file trace. No trace is written where strace is
