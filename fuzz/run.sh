@@ -51,7 +51,8 @@ fuzz() {
 # restore_fuzz fourfold. It checks the control's handles, files and memory blocks itself,
 # and LeakSanitizer still runs when it exits.
 targets=("decode_block_fuzz 40000" "round_trip_fuzz 40000" "volume_reader_fuzz 40000"
-         "volume_scan_fuzz 40000" "restore_fuzz 12000 -detect_leaks=0" "fat_image_fuzz 40000")
+         "volume_scan_fuzz 40000" "restore_fuzz 12000 -detect_leaks=0" "fat_image_fuzz 40000"
+         "stored_path_fuzz 300")
 failed=0
 for ((first = 0; first < ${#targets[@]}; first += jobs)); do
   pids=()
