@@ -314,6 +314,8 @@
     "{}: sein Eintrag auf Diskette {} nennt eine Größe über der des Satzes, nicht vertraut") \
   X(SalvageRecordDamaged, "{}: its record on disk {} is damaged in fields that place no byte, read without them", \
     "{}: sein Eintrag auf Diskette {} ist in Feldern beschädigt, die kein Byte platzieren, ohne sie gelesen") \
+  X(SalvageRecordMisplaced, "{}: its record on disk {} names another place than its own, read where it stands", \
+    "{}: sein Eintrag auf Diskette {} nennt einen anderen Ort als seinen eigenen, dort gelesen, wo er steht") \
   X(SalvageRecordDisagrees, "{}: its record on disk {} disagrees with its other record or catalogue entry", \
     "{}: sein Eintrag auf Diskette {} widerspricht seinem anderen Eintrag oder seinem Katalogeintrag") \
   X(SalvageEntryDamaged, "catalogue entry {} ({}): damaged, not read", \

@@ -120,7 +120,9 @@ static FileRecord Mended(FileRecord record) {
   return record;
 }
 
-void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& found) {
+void AddRecord(PieceMap* map, uint16_t volume, const ScanItem& item) {
+  const FileRecord& found = item.record;
+  if (item.misplaced) Found(map, FindingKind::kRecordMisplaced, volume, 0, found.Entry);
   const bool marred = !HasSoundSpareFields(found.Entry);
   if (marred) Found(map, FindingKind::kRecordDamaged, volume, 0, found.Entry);
   const FileRecord record = marred ? Mended(found) : found;

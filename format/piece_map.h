@@ -136,6 +136,7 @@ struct KnownFile {
 enum class FindingKind : uint8_t {
   kRecordTooLarge,   // a record's Size exceeds the set's TotalSize
   kRecordDamaged,    // a record's fields that place nothing are damaged; it is read without them
+  kRecordMisplaced,  // a first record's offset or disk is damaged; it is read where it stands
   kRecordDisagrees,  // a record's entry differs from its file's catalogue entry or first record
   kEntryDamaged,     // a catalogue entry naming no plausible first record, or too large
   kEntryRepeated,    // a second catalogue entry for the same first record
@@ -162,9 +163,10 @@ struct PieceMap {
   uint64_t unplaced = 0;            // blocks found that no file could take
 };
 
-// A plausible record found on volume. One whose fields that place nothing are damaged
-// (HasSoundSpareFields) is a finding, and is read as though they were sound.
-void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record);
+// A kRecord item of volume's scan. One whose fields that place nothing are damaged
+// (HasSoundSpareFields), or a first record read where it stands (misplaced), is a finding,
+// and is read as though they were sound.
+void AddRecord(PieceMap* map, uint16_t volume, const ScanItem& item);
 // A run as RunTracker closed it; runs without a block that do not begin a piece are dropped.
 void AddRun(PieceMap* map, const BlockRun& run);
 // Each catalogue entry of the set, in catalogue order. An entry that names no plausible

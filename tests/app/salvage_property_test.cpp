@@ -226,6 +226,12 @@ TEST_F(SalvageProperty, DamageFoundBySeeds) {
     bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
     WriteFile(volume, bytes);
   };
+  auto zero = [](const std::string& volume, size_t at, size_t n) {
+    std::string bytes = ReadFile(volume);
+    bytes.replace(at, n, std::string(n, '\0'));
+    WriteFile(volume, bytes);
+  };
+  auto loseCatalogue = [](const std::string& pile) { fs::remove_all(pile + "/disk" + std::to_string(disks_)); };
   // a.txt's first record stands right behind disk 1's header; its entry behind Continuation.
   const size_t aEntry = 142;
   struct Row {
@@ -257,6 +263,19 @@ TEST_F(SalvageProperty, DamageFoundBySeeds) {
          for (int disk = 1; disk < disks_; ++disk)
            if (Contains(ReadFile(Volume(pile, disk)), std::string("c.txt") + '\0'))
              fs::remove_all(pile + "/disk" + std::to_string(disk));
+       }},
+      // A first record whose disk or offset is damaged, where the walk puts a record, is read
+      // where it stands (seeds 4018, 4029, 7183, 9571).
+      {"c.txt's first record's FirstRecordDisk flipped, the catalogue's disk lost",
+       [&](const std::string& pile) {
+         const std::string volume = Volume(pile, 3);
+         flip(volume, ReadFile(volume).find(std::string("c.txt") + '\0') + 147, 2);
+         loseCatalogue(pile);
+       }},
+      {"a.txt's first record's FirstRecordOffset and FirstRecordDisk zeroed, the catalogue's disk lost",
+       [&](const std::string& pile) {
+         zero(Volume(pile, 1), aEntry + 138, 10);
+         loseCatalogue(pile);
        }},
   };
   for (const Row& row : rows) {

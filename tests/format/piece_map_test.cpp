@@ -59,7 +59,7 @@ PieceMap Salvaged(const Set& set, const std::vector<const Bytes*>& volumes) {
     ScanItem item;
     do {
       ScanNext(scan.get(), &item, decoded.data());
-      if (item.kind == ScanKind::kRecord) AddRecord(&map, number, item.record);
+      if (item.kind == ScanKind::kRecord) AddRecord(&map, number, item);
       if (FeedRun(&runs, item)) AddRun(&map, runs.closed);
       if (item.kind == ScanKind::kBlock)
         blocks.push_back({number, runs.open.offset, runs.open.count - 1,
@@ -219,6 +219,9 @@ TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
       {"B's entry a block larger, volume 3 lost: B3 and B4 are not placed from the back",
        [&](std::vector<Bytes>* v) { put(&(*v)[4], catalogue((*v)[4]) + 152 + 132, 70000 + 16384); }, {3},
        {"whole", "damaged 0-16384", "whole"}, {FindingKind::kRecordDisagrees}},
+      {"A's first record's offset and disk zeroed, the catalogue lost: read where it stands",
+       [&](std::vector<Bytes>* v) { std::memset((*v)[0].data() + 140 + kEntry + 138, 0, 10); }, {5},
+       {"whole", "whole", "lost"}, {FindingKind::kRecordMisplaced}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
