@@ -62,6 +62,7 @@ class SetSalvage {
     outcome_.set = &set;
     outcome_.folder = folder;
     map_.totalSize = set.identity.totalSize;
+    map_.fileCount = set.identity.fileCount;
   }
 
   // False when interrupted.

@@ -53,6 +53,8 @@ std::string FindingText(const keepsake::Finding& finding) {
     case keepsake::FindingKind::kEntryDamaged: return Fill(Msg::SalvageEntryDamaged, {number, path});
     case keepsake::FindingKind::kEntryRepeated: return Fill(Msg::SalvageEntryRepeated, {number, path});
     case keepsake::FindingKind::kEntryEmptied: return Fill(Msg::SalvageEntryEmptied, {number, path});
+    case keepsake::FindingKind::kEntryOutsized: return Fill(Msg::SalvageEntryOutsized, {number, path});
+    case keepsake::FindingKind::kEntryMarred: return Fill(Msg::SalvageEntryMarred, {number, path});
   }
   return "";
 }

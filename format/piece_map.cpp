@@ -128,8 +128,13 @@ void AddRecord(PieceMap* map, uint16_t volume, const ScanItem& item) {
   const FileRecord record = marred ? Mended(found) : found;
   const bool tooLarge = TooLarge(*map, record.Entry);
   if (tooLarge) Found(map, FindingKind::kRecordTooLarge, volume, 0, record.Entry);
-  const bool fresh = map->known.count(KeyOf(record.Entry)) == 0;
-  SalvagedFile& file = Add(map, record.Entry, KeyOf(record.Entry)).file;
+  const FileKey key = KeyOf(record.Entry);
+  const bool fresh = map->known.count(key) == 0;
+  SalvagedFile& file = Add(map, record.Entry, key).file;
+  // A record behind the catalogue that gives yet another size leaves the sizes disputed.
+  std::erase_if(map->claims, [&](const SizeClaim& claim) {
+    return claim.key == key && !tooLarge && claim.byRecord.Size != record.Entry.Size;
+  });
   if (fresh) {
     file.sizeDamaged = tooLarge;
   } else if (!SameFile(file.entry, record.Entry)) {
@@ -153,11 +158,13 @@ void AddRun(PieceMap* map, const BlockRun& run) {
 void AddCatalogueEntry(PieceMap* map, const FileEntry& entry) {
   map->hasCatalogue = true;
   const uint16_t number = ++map->entries;
+  map->entrySizes += entry.Size;
   const void* end = std::memchr(entry.Path, 0, kPathSize);
   bool sound = end != nullptr && end != entry.Path && entry.Size >= 0 && !TooLarge(*map, entry);
   FileKey key = KeyOf(entry);
   if (entry.FirstRecordDisk == 0) {
-    sound = sound && entry.Size == 0 && entry.FirstRecordOffset == 0 && entry.CompressedSize == 0;
+    sound = sound && entry.Size == 0;
+    if (sound && (entry.FirstRecordOffset != 0 || entry.CompressedSize != 0)) map->marred.push_back(number);
     // Empty files without a piece share no position; each is known by its number.
     key = {0, number};
   } else if (entry.FirstRecordOffset < static_cast<int32_t>(kFirstPieceOffset)) {
@@ -172,6 +179,7 @@ void AddCatalogueEntry(PieceMap* map, const FileEntry& entry) {
   SalvagedFile& file = Add(map, entry, key).file;
   if (file.recordFound && !file.sizeDamaged && !SameFile(file.entry, entry)) {
     Found(map, FindingKind::kRecordDisagrees, file.disks.front(), 0, file.entry);
+    if (!file.sizeDisputed && file.entry.Size != entry.Size) map->claims.push_back({key, number, file.entry});
     file.sizeDisputed = file.sizeDisputed || file.entry.Size != entry.Size;
   }
   file.entry = entry;
@@ -366,6 +374,36 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   std::sort(file.disks.begin(), file.disks.end());
 }
 
+static bool AddsUp(const PieceMap& map, int64_t sizes) {
+  return map.hasCatalogue && map.entries == map.fileCount && sizes == map.totalSize;
+}
+
+// A catalogue that does not add up, but would with the sizes that its files' records give
+// where its entries' differ: those entries are the damage, and the records stand.
+static void JudgeSizeClaims(PieceMap* map) {
+  if (map->claims.empty() || AddsUp(*map, map->entrySizes)) return;
+  int64_t sizes = map->entrySizes;
+  for (const SizeClaim& claim : map->claims) sizes += int64_t{claim.byRecord.Size} - map->known[claim.key].file.entry.Size;
+  if (!AddsUp(*map, sizes)) return;
+  for (const SizeClaim& claim : map->claims) {
+    SalvagedFile& file = map->known[claim.key].file;
+    Found(map, FindingKind::kEntryOutsized, 0, claim.number, file.entry);
+    file.entry = claim.byRecord;
+    file.sizeDisputed = false;
+  }
+}
+
+// Pieceless entries with an offset or a CompressedSize stand only in a catalogue that adds up.
+static void JudgeMarredEntries(PieceMap* map) {
+  const bool addsUp = AddsUp(*map, map->entrySizes);
+  for (uint16_t number : map->marred) {
+    auto at = map->known.find({0, number});
+    if (at == map->known.end()) continue;
+    Found(map, addsUp ? FindingKind::kEntryMarred : FindingKind::kEntryDamaged, 0, number, at->second.file.entry);
+    if (!addsUp) map->known.erase(at);
+  }
+}
+
 // Entries without a piece stand only for empty files at the end of the list: one before an
 // entry with a piece, or named as a file with data, is damaged. Its file is then lost,
 // unless it is that file.
@@ -406,6 +444,8 @@ static void JudgeContinuationsWithoutFile(PieceMap* map) {
 }
 
 void SettlePieces(PieceMap* map) {
+  JudgeSizeClaims(map);
+  JudgeMarredEntries(map);
   JudgeContinuationsWithoutFile(map);
   JudgeEntriesWithoutPiece(map);
   for (size_t i = 0; i < map->runs.size(); ++i) {

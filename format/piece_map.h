@@ -141,6 +141,8 @@ enum class FindingKind : uint8_t {
   kEntryDamaged,     // a catalogue entry naming no plausible first record, or too large
   kEntryRepeated,    // a second catalogue entry for the same first record
   kEntryEmptied,     // a pieceless entry before one with a piece, or sharing a file's path
+  kEntryOutsized,    // an entry's Size that the set's total disproves and its record's proves
+  kEntryMarred,      // a pieceless entry's offset or CompressedSize is damaged; read without them
 };
 
 struct Finding {
@@ -150,11 +152,22 @@ struct Finding {
   FileEntry entry;  // the record's or the entry's
 };
 
+// A catalogue entry whose Size differs from its file's records, which agree among themselves.
+struct SizeClaim {
+  FileKey key;
+  uint16_t number;     // the entry's
+  FileEntry byRecord;  // the records' entry
+};
+
 struct PieceMap {
   int64_t totalSize = -1;  // the set's TotalSize; -1 when not known
+  int32_t fileCount = -1;  // the set's FileCount; -1 when not known
   bool hasCatalogue = false;
   uint16_t entries = 0;     // catalogue entries given
   uint16_t lastPiece = 0;   // number of the last catalogue entry with a piece
+  int64_t entrySizes = 0;   // the sum of the Size of every entry given
+  std::vector<SizeClaim> claims;
+  std::vector<uint16_t> marred;  // numbers of pieceless entries with an offset or CompressedSize
   std::map<FileKey, KnownFile> known;
   std::vector<BlockRun> runs;
   std::map<std::pair<uint16_t, uint32_t>, Placement> placed;  // by (volume, run offset)
@@ -171,6 +184,13 @@ void AddRecord(PieceMap* map, uint16_t volume, const ScanItem& item);
 void AddRun(PieceMap* map, const BlockRun& run);
 // Each catalogue entry of the set, in catalogue order. An entry that names no plausible
 // first record is a finding, but for an empty file, which has no piece.
+//
+// The catalogue adds up when FileCount entries were given and their sizes add up to the
+// set's TotalSize. One that does not is damaged somewhere: where its entries' sizes differ
+// from their files' records and the records' sizes in their place add up, those entries are
+// the damage (kEntryOutsized) and their records' fields stand. Only a catalogue that adds up
+// vouches for a pieceless entry whose FirstRecordOffset or CompressedSize is not 0
+// (kEntryMarred): the size and disk that such an entry gives as 0 could otherwise be damage.
 void AddCatalogueEntry(PieceMap* map, const FileEntry& entry);
 
 // Places the runs and judges every file. Call once, after everything is added.

@@ -231,6 +231,10 @@ TEST_F(SalvageProperty, DamageFoundBySeeds) {
     bytes.replace(at, n, std::string(n, '\0'));
     WriteFile(volume, bytes);
   };
+  // Where name's entry stands in the catalogue, on the last disk.
+  auto entryOf = [](const std::string& pile, const std::string& name) {
+    return ReadFile(Volume(pile, disks_)).rfind(name + '\0');
+  };
   auto loseCatalogue = [](const std::string& pile) { fs::remove_all(pile + "/disk" + std::to_string(disks_)); };
   // a.txt's first record stands right behind disk 1's header; its entry behind Continuation.
   const size_t aEntry = 142;
@@ -277,6 +281,18 @@ TEST_F(SalvageProperty, DamageFoundBySeeds) {
          zero(Volume(pile, 1), aEntry + 138, 10);
          loseCatalogue(pile);
        }},
+      // An entry's size that breaks the set's total where its record's keeps it: restore reads
+      // the records alone (seeds 5652, 6763, 7278, 8926, 9441, 9952).
+      {"a.txt's catalogue entry's Size flipped",
+       [&](const std::string& pile) { flip(Volume(pile, disks_), entryOf(pile, "a.txt") + 132, 0); }},
+      {"d.bin's catalogue entry's date and size zeroed",
+       [&](const std::string& pile) { zero(Volume(pile, disks_), entryOf(pile, "d.bin") + 128, 8); }},
+      // An empty file's entry damaged where it places nothing, in a catalogue that adds up
+      // (seeds 3436, 5817, 9254, 16692, 19670).
+      {"f-empty's catalogue entry's CompressedSize flipped",
+       [&](const std::string& pile) { flip(Volume(pile, disks_), entryOf(pile, "f-empty") + 142, 0); }},
+      {"f-empty's catalogue entry's FirstRecordOffset flipped",
+       [&](const std::string& pile) { flip(Volume(pile, disks_), entryOf(pile, "f-empty") + 141, 3); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
