@@ -379,28 +379,34 @@ static bool AddsUp(const PieceMap& map, int64_t sizes) {
 }
 
 // A catalogue that does not add up, but would with the sizes that its files' records give
-// where its entries' differ: those entries are the damage, and the records stand.
-static void JudgeSizeClaims(PieceMap* map) {
-  if (map->claims.empty() || AddsUp(*map, map->entrySizes)) return;
+// where its entries' differ: those entries are the damage, and the records stand. True when
+// the catalogue adds up, so or so.
+static bool JudgeSizeClaims(PieceMap* map) {
+  if (AddsUp(*map, map->entrySizes)) return true;
   int64_t sizes = map->entrySizes;
   for (const SizeClaim& claim : map->claims) sizes += int64_t{claim.byRecord.Size} - map->known[claim.key].file.entry.Size;
-  if (!AddsUp(*map, sizes)) return;
+  if (map->claims.empty() || !AddsUp(*map, sizes)) return false;
   for (const SizeClaim& claim : map->claims) {
     SalvagedFile& file = map->known[claim.key].file;
     Found(map, FindingKind::kEntryOutsized, 0, claim.number, file.entry);
     file.entry = claim.byRecord;
     file.sizeDisputed = false;
   }
+  return true;
 }
 
-// Pieceless entries with an offset or a CompressedSize stand only in a catalogue that adds up.
-static void JudgeMarredEntries(PieceMap* map) {
-  const bool addsUp = AddsUp(*map, map->entrySizes);
-  for (uint16_t number : map->marred) {
-    auto at = map->known.find({0, number});
-    if (at == map->known.end()) continue;
+// Pieceless entries stand only in a catalogue that adds up: nothing else says that a file
+// has no data, and zeros make an entry look pieceless. Those found emptied are said already.
+static void JudgeEntriesByTotal(PieceMap* map, bool addsUp) {
+  for (auto at = map->known.begin(); at != map->known.end() && at->first.first == 0;) {
+    const auto number = static_cast<uint16_t>(at->first.second);
+    const bool marred = std::find(map->marred.begin(), map->marred.end(), number) != map->marred.end();
+    if ((addsUp && !marred) || at->second.file.sizeDamaged) {
+      ++at;
+      continue;
+    }
     Found(map, addsUp ? FindingKind::kEntryMarred : FindingKind::kEntryDamaged, 0, number, at->second.file.entry);
-    if (!addsUp) map->known.erase(at);
+    at = addsUp ? std::next(at) : map->known.erase(at);
   }
 }
 
@@ -444,10 +450,10 @@ static void JudgeContinuationsWithoutFile(PieceMap* map) {
 }
 
 void SettlePieces(PieceMap* map) {
-  JudgeSizeClaims(map);
-  JudgeMarredEntries(map);
+  const bool addsUp = JudgeSizeClaims(map);
   JudgeContinuationsWithoutFile(map);
   JudgeEntriesWithoutPiece(map);
+  JudgeEntriesByTotal(map, addsUp);
   for (size_t i = 0; i < map->runs.size(); ++i) {
     const BlockRun& run = map->runs[i];
     const FileKey* owner = OwnerOf(*map, run);

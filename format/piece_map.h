@@ -189,8 +189,9 @@ void AddRun(PieceMap* map, const BlockRun& run);
 // set's TotalSize. One that does not is damaged somewhere: where its entries' sizes differ
 // from their files' records and the records' sizes in their place add up, those entries are
 // the damage (kEntryOutsized) and their records' fields stand. Only a catalogue that adds up
-// vouches for a pieceless entry whose FirstRecordOffset or CompressedSize is not 0
-// (kEntryMarred): the size and disk that such an entry gives as 0 could otherwise be damage.
+// (so or so) vouches for a pieceless entry: one that does not makes each a finding, no file.
+// In one that adds up, a pieceless entry whose FirstRecordOffset or CompressedSize is not 0
+// is damaged there only (kEntryMarred): the total proves its size 0.
 void AddCatalogueEntry(PieceMap* map, const FileEntry& entry);
 
 // Places the runs and judges every file. Call once, after everything is added.

@@ -293,6 +293,15 @@ TEST_F(SalvageProperty, DamageFoundBySeeds) {
        [&](const std::string& pile) { flip(Volume(pile, disks_), entryOf(pile, "f-empty") + 142, 0); }},
       {"f-empty's catalogue entry's FirstRecordOffset flipped",
        [&](const std::string& pile) { flip(Volume(pile, disks_), entryOf(pile, "f-empty") + 141, 3); }},
+      // Zeros make an entry of a file with data look like an empty file's (seeds 24384, 26652,
+      // 27397): written empty and called whole, where restore trusts no such catalogue.
+      {"the catalogue zeroed from a.txt's entry's date on, disk 1 lost",
+       [&](const std::string& pile) {
+         const std::string last = Volume(pile, disks_);
+         const size_t at = entryOf(pile, "a.txt") + 128;
+         zero(last, at, ReadFile(last).size() - at);
+         fs::remove_all(pile + "/disk1");
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
