@@ -314,6 +314,8 @@
     "{}: sein Eintrag auf Diskette {} nennt eine Größe über der des Satzes, nicht vertraut") \
   X(SalvageRecordDamaged, "{}: its record on disk {} is damaged in fields that place no byte, read without them", \
     "{}: sein Eintrag auf Diskette {} ist in Feldern beschädigt, die kein Byte platzieren, ohne sie gelesen") \
+  X(SalvageRecordMisplaced, "{}: its record on disk {} names another place than its own, read where it stands", \
+    "{}: sein Eintrag auf Diskette {} nennt einen anderen Ort als seinen eigenen, dort gelesen, wo er steht") \
   X(SalvageRecordDisagrees, "{}: its record on disk {} disagrees with its other record or catalogue entry", \
     "{}: sein Eintrag auf Diskette {} widerspricht seinem anderen Eintrag oder seinem Katalogeintrag") \
   X(SalvageEntryDamaged, "catalogue entry {} ({}): damaged, not read", \
@@ -322,6 +324,10 @@
     "Katalogeintrag {} ({}): wiederholt die Datei eines früheren Eintrags, nicht gelesen") \
   X(SalvageEntryEmptied, "catalogue entry {} ({}): no data for a file that has data, damaged", \
     "Katalogeintrag {} ({}): keine Daten für eine Datei mit Daten, beschädigt") \
+  X(SalvageEntryOutsized, "catalogue entry {} ({}): its size breaks the set's total, which its record's keeps; read from its record", \
+    "Katalogeintrag {} ({}): seine Größe verfehlt die Summe des Satzes, die seines Eintrags trifft; aus seinem Eintrag gelesen") \
+  X(SalvageEntryMarred, "catalogue entry {} ({}): damaged in fields that place no byte, read without them", \
+    "Katalogeintrag {} ({}): in Feldern beschädigt, die kein Byte platzieren, ohne sie gelesen") \
   X(HelpSalvage, "save every file and every good block from damaged, incomplete or unordered disks", \
     "jede Datei und jeden guten Block von beschädigten, unvollständigen oder ungeordneten Disketten retten") \
   X(HelpSalvageDisks, "a folder of volumes of any names, in any order, also in folders of their own (DIR/disk1, ...)", \

@@ -62,6 +62,7 @@ class SetSalvage {
     outcome_.set = &set;
     outcome_.folder = folder;
     map_.totalSize = set.identity.totalSize;
+    map_.fileCount = set.identity.fileCount;
   }
 
   // False when interrupted.
@@ -89,7 +90,7 @@ class SetSalvage {
   bool Find(uint16_t number, const FoundVolume& volume) {
     return ScanVolume(scan_.get(), number, volume, decoded_,
                       [&](const ScanItem& item, keepsake::RunTracker& runs, bool closed, const keepsake::VolumeHeader&) {
-      if (item.kind == ScanKind::kRecord) keepsake::AddRecord(&map_, number, item.record);
+      if (item.kind == ScanKind::kRecord) keepsake::AddRecord(&map_, number, item);
       if (item.kind == ScanKind::kLost) outcome_.unreadable.push_back({number, item.offset, item.size});
       if (closed) keepsake::AddRun(&map_, runs.closed);
       if (item.kind == ScanKind::kCatalogue && !map_.hasCatalogue) ReadCatalogue(number);

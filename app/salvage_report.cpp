@@ -48,10 +48,13 @@ std::string FindingText(const keepsake::Finding& finding) {
   switch (finding.kind) {
     case keepsake::FindingKind::kRecordTooLarge: return Fill(Msg::SalvageRecordTooLarge, {path, disk});
     case keepsake::FindingKind::kRecordDamaged: return Fill(Msg::SalvageRecordDamaged, {path, disk});
+    case keepsake::FindingKind::kRecordMisplaced: return Fill(Msg::SalvageRecordMisplaced, {path, disk});
     case keepsake::FindingKind::kRecordDisagrees: return Fill(Msg::SalvageRecordDisagrees, {path, disk});
     case keepsake::FindingKind::kEntryDamaged: return Fill(Msg::SalvageEntryDamaged, {number, path});
     case keepsake::FindingKind::kEntryRepeated: return Fill(Msg::SalvageEntryRepeated, {number, path});
     case keepsake::FindingKind::kEntryEmptied: return Fill(Msg::SalvageEntryEmptied, {number, path});
+    case keepsake::FindingKind::kEntryOutsized: return Fill(Msg::SalvageEntryOutsized, {number, path});
+    case keepsake::FindingKind::kEntryMarred: return Fill(Msg::SalvageEntryMarred, {number, path});
   }
   return "";
 }

@@ -120,14 +120,21 @@ static FileRecord Mended(FileRecord record) {
   return record;
 }
 
-void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& found) {
+void AddRecord(PieceMap* map, uint16_t volume, const ScanItem& item) {
+  const FileRecord& found = item.record;
+  if (item.misplaced) Found(map, FindingKind::kRecordMisplaced, volume, 0, found.Entry);
   const bool marred = !HasSoundSpareFields(found.Entry);
   if (marred) Found(map, FindingKind::kRecordDamaged, volume, 0, found.Entry);
   const FileRecord record = marred ? Mended(found) : found;
   const bool tooLarge = TooLarge(*map, record.Entry);
   if (tooLarge) Found(map, FindingKind::kRecordTooLarge, volume, 0, record.Entry);
-  const bool fresh = map->known.count(KeyOf(record.Entry)) == 0;
-  SalvagedFile& file = Add(map, record.Entry, KeyOf(record.Entry)).file;
+  const FileKey key = KeyOf(record.Entry);
+  const bool fresh = map->known.count(key) == 0;
+  SalvagedFile& file = Add(map, record.Entry, key).file;
+  // A record behind the catalogue that gives yet another size leaves the sizes disputed.
+  std::erase_if(map->claims, [&](const SizeClaim& claim) {
+    return claim.key == key && !tooLarge && claim.byRecord.Size != record.Entry.Size;
+  });
   if (fresh) {
     file.sizeDamaged = tooLarge;
   } else if (!SameFile(file.entry, record.Entry)) {
@@ -151,11 +158,13 @@ void AddRun(PieceMap* map, const BlockRun& run) {
 void AddCatalogueEntry(PieceMap* map, const FileEntry& entry) {
   map->hasCatalogue = true;
   const uint16_t number = ++map->entries;
+  map->entrySizes += entry.Size;
   const void* end = std::memchr(entry.Path, 0, kPathSize);
   bool sound = end != nullptr && end != entry.Path && entry.Size >= 0 && !TooLarge(*map, entry);
   FileKey key = KeyOf(entry);
   if (entry.FirstRecordDisk == 0) {
-    sound = sound && entry.Size == 0 && entry.FirstRecordOffset == 0 && entry.CompressedSize == 0;
+    sound = sound && entry.Size == 0;
+    if (sound && (entry.FirstRecordOffset != 0 || entry.CompressedSize != 0)) map->marred.push_back(number);
     // Empty files without a piece share no position; each is known by its number.
     key = {0, number};
   } else if (entry.FirstRecordOffset < static_cast<int32_t>(kFirstPieceOffset)) {
@@ -170,6 +179,7 @@ void AddCatalogueEntry(PieceMap* map, const FileEntry& entry) {
   SalvagedFile& file = Add(map, entry, key).file;
   if (file.recordFound && !file.sizeDamaged && !SameFile(file.entry, entry)) {
     Found(map, FindingKind::kRecordDisagrees, file.disks.front(), 0, file.entry);
+    if (!file.sizeDisputed && file.entry.Size != entry.Size) map->claims.push_back({key, number, file.entry});
     file.sizeDisputed = file.sizeDisputed || file.entry.Size != entry.Size;
   }
   file.entry = entry;
@@ -364,6 +374,42 @@ static void Judge(PieceMap* map, const FileKey& key, KnownFile& known) {
   std::sort(file.disks.begin(), file.disks.end());
 }
 
+static bool AddsUp(const PieceMap& map, int64_t sizes) {
+  return map.hasCatalogue && map.entries == map.fileCount && sizes == map.totalSize;
+}
+
+// A catalogue that does not add up, but would with the sizes that its files' records give
+// where its entries' differ: those entries are the damage, and the records stand. True when
+// the catalogue adds up, so or so.
+static bool JudgeSizeClaims(PieceMap* map) {
+  if (AddsUp(*map, map->entrySizes)) return true;
+  int64_t sizes = map->entrySizes;
+  for (const SizeClaim& claim : map->claims) sizes += int64_t{claim.byRecord.Size} - map->known[claim.key].file.entry.Size;
+  if (map->claims.empty() || !AddsUp(*map, sizes)) return false;
+  for (const SizeClaim& claim : map->claims) {
+    SalvagedFile& file = map->known[claim.key].file;
+    Found(map, FindingKind::kEntryOutsized, 0, claim.number, file.entry);
+    file.entry = claim.byRecord;
+    file.sizeDisputed = false;
+  }
+  return true;
+}
+
+// Pieceless entries stand only in a catalogue that adds up: nothing else says that a file
+// has no data, and zeros make an entry look pieceless. Those found emptied are said already.
+static void JudgeEntriesByTotal(PieceMap* map, bool addsUp) {
+  for (auto at = map->known.begin(); at != map->known.end() && at->first.first == 0;) {
+    const auto number = static_cast<uint16_t>(at->first.second);
+    const bool marred = std::find(map->marred.begin(), map->marred.end(), number) != map->marred.end();
+    if ((addsUp && !marred) || at->second.file.sizeDamaged) {
+      ++at;
+      continue;
+    }
+    Found(map, addsUp ? FindingKind::kEntryMarred : FindingKind::kEntryDamaged, 0, number, at->second.file.entry);
+    at = addsUp ? std::next(at) : map->known.erase(at);
+  }
+}
+
 // Entries without a piece stand only for empty files at the end of the list: one before an
 // entry with a piece, or named as a file with data, is damaged. Its file is then lost,
 // unless it is that file.
@@ -404,8 +450,10 @@ static void JudgeContinuationsWithoutFile(PieceMap* map) {
 }
 
 void SettlePieces(PieceMap* map) {
+  const bool addsUp = JudgeSizeClaims(map);
   JudgeContinuationsWithoutFile(map);
   JudgeEntriesWithoutPiece(map);
+  JudgeEntriesByTotal(map, addsUp);
   for (size_t i = 0; i < map->runs.size(); ++i) {
     const BlockRun& run = map->runs[i];
     const FileKey* owner = OwnerOf(*map, run);

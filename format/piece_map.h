@@ -136,10 +136,13 @@ struct KnownFile {
 enum class FindingKind : uint8_t {
   kRecordTooLarge,   // a record's Size exceeds the set's TotalSize
   kRecordDamaged,    // a record's fields that place nothing are damaged; it is read without them
+  kRecordMisplaced,  // a first record's offset or disk is damaged; it is read where it stands
   kRecordDisagrees,  // a record's entry differs from its file's catalogue entry or first record
   kEntryDamaged,     // a catalogue entry naming no plausible first record, or too large
   kEntryRepeated,    // a second catalogue entry for the same first record
   kEntryEmptied,     // a pieceless entry before one with a piece, or sharing a file's path
+  kEntryOutsized,    // an entry's Size that the set's total disproves and its record's proves
+  kEntryMarred,      // a pieceless entry's offset or CompressedSize is damaged; read without them
 };
 
 struct Finding {
@@ -149,11 +152,22 @@ struct Finding {
   FileEntry entry;  // the record's or the entry's
 };
 
+// A catalogue entry whose Size differs from its file's records, which agree among themselves.
+struct SizeClaim {
+  FileKey key;
+  uint16_t number;     // the entry's
+  FileEntry byRecord;  // the records' entry
+};
+
 struct PieceMap {
   int64_t totalSize = -1;  // the set's TotalSize; -1 when not known
+  int32_t fileCount = -1;  // the set's FileCount; -1 when not known
   bool hasCatalogue = false;
   uint16_t entries = 0;     // catalogue entries given
   uint16_t lastPiece = 0;   // number of the last catalogue entry with a piece
+  int64_t entrySizes = 0;   // the sum of the Size of every entry given
+  std::vector<SizeClaim> claims;
+  std::vector<uint16_t> marred;  // numbers of pieceless entries with an offset or CompressedSize
   std::map<FileKey, KnownFile> known;
   std::vector<BlockRun> runs;
   std::map<std::pair<uint16_t, uint32_t>, Placement> placed;  // by (volume, run offset)
@@ -162,13 +176,22 @@ struct PieceMap {
   uint64_t unplaced = 0;            // blocks found that no file could take
 };
 
-// A plausible record found on volume. One whose fields that place nothing are damaged
-// (HasSoundSpareFields) is a finding, and is read as though they were sound.
-void AddRecord(PieceMap* map, uint16_t volume, const FileRecord& record);
+// A kRecord item of volume's scan. One whose fields that place nothing are damaged
+// (HasSoundSpareFields), or a first record read where it stands (misplaced), is a finding,
+// and is read as though they were sound.
+void AddRecord(PieceMap* map, uint16_t volume, const ScanItem& item);
 // A run as RunTracker closed it; runs without a block that do not begin a piece are dropped.
 void AddRun(PieceMap* map, const BlockRun& run);
 // Each catalogue entry of the set, in catalogue order. An entry that names no plausible
 // first record is a finding, but for an empty file, which has no piece.
+//
+// The catalogue adds up when FileCount entries were given and their sizes add up to the
+// set's TotalSize. One that does not is damaged somewhere: where its entries' sizes differ
+// from their files' records and the records' sizes in their place add up, those entries are
+// the damage (kEntryOutsized) and their records' fields stand. Only a catalogue that adds up
+// (so or so) vouches for a pieceless entry: one that does not makes each a finding, no file.
+// In one that adds up, a pieceless entry whose FirstRecordOffset or CompressedSize is not 0
+// is damaged there only (kEntryMarred): the total proves its size 0.
 void AddCatalogueEntry(PieceMap* map, const FileEntry& entry);
 
 // Places the runs and judges every file. Call once, after everything is added.

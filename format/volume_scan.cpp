@@ -11,11 +11,15 @@ bool HasSoundSpareFields(const FileEntry& entry) {
          entry.Attributes == static_cast<int8_t>(entry.Attributes & 0xFF);
 }
 
+// A path of 1 to 127 characters and a size not below 0.
+static bool NamesAFile(const FileEntry& entry) {
+  const void* end = std::memchr(entry.Path, 0, kPathSize);
+  return end != nullptr && end != entry.Path && entry.Size >= 0;
+}
+
 bool IsPlausibleRecord(const FileRecord& record, uint32_t offset, uint16_t volumeNumber) {
   const FileEntry& entry = record.Entry;
-  const void* end = std::memchr(entry.Path, 0, kPathSize);
-  if (end == nullptr || end == entry.Path) return false;
-  if (entry.Size < 0 || entry.FirstRecordDisk == 0 ||
+  if (!NamesAFile(entry) || entry.FirstRecordDisk == 0 ||
       entry.FirstRecordOffset < static_cast<int32_t>(kFirstPieceOffset)) {
     return false;
   }
@@ -25,6 +29,21 @@ bool IsPlausibleRecord(const FileRecord& record, uint32_t offset, uint16_t volum
   }
   return record.Continuation == kPieceContinues && offset == kFirstPieceOffset &&
          (volumeNumber == 0 || entry.FirstRecordDisk < volumeNumber);
+}
+
+bool IsMisplacedFirstRecord(const FileRecord& record, uint32_t offset, uint16_t volumeNumber, bool diskProven) {
+  const FileEntry& entry = record.Entry;
+  if (volumeNumber == 0 || record.Continuation != kPieceBegins || !NamesAFile(entry)) return false;
+  const bool disk = entry.FirstRecordDisk == volumeNumber;
+  const bool here = entry.FirstRecordOffset == static_cast<int64_t>(offset);
+  if (disk && here) return false;
+  if (!diskProven || offset == kFirstPieceOffset) return disk || (diskProven && volumeNumber == 1);
+  return disk || here;
+}
+
+// A first record's disk strays from the scan's only where the header names the scan's disk too.
+static bool Misplaced(const VolumeScan* scan, const FileRecord& record, uint32_t at) {
+  return IsMisplacedFirstRecord(record, at, scan->volumeNumber, scan->volumeNumber == scan->headerNumber);
 }
 
 // Makes bytes [at, at + n) of the volume stand in the window (n at most a block's frame),
@@ -70,6 +89,14 @@ static bool RecordAt(VolumeScan* scan, uint32_t at) {
   FileRecord record;
   std::memcpy(&record, scan->window + (at - scan->windowStart), kFileRecordSize);
   return IsPlausibleRecord(record, at, scan->volumeNumber);
+}
+
+// A record where the walk puts one: plausible, or a first record whose place fields strayed.
+static bool RecordInPlaceAt(VolumeScan* scan, uint32_t at) {
+  if (Held(scan, at) < kFileRecordSize) return false;
+  FileRecord record;
+  std::memcpy(&record, scan->window + (at - scan->windowStart), kFileRecordSize);
+  return IsPlausibleRecord(record, at, scan->volumeNumber) || Misplaced(scan, record, at);
 }
 
 static bool BlockAt(VolumeScan* scan, uint32_t at, bool chained);
@@ -170,6 +197,7 @@ HeaderVerdict BeginScan(VolumeScan* scan, ByteSource source, VolumeHeader* heade
   scan->ending = ScanKind::kEnd;
   const bool sound = verdict == HeaderVerdict::kSound;
   scan->volumeNumber = sound ? header->VolumeNumber : 0;
+  scan->headerNumber = scan->volumeNumber;
   const bool inside = header->CatalogueOffset >= kFirstPieceOffset &&
                       static_cast<uint32_t>(header->CatalogueOffset) <= scan->size;
   scan->catalogueOffset = sound && inside ? header->CatalogueOffset : 0;
@@ -190,11 +218,18 @@ void ScanNext(VolumeScan* scan, ScanItem* item, uint8_t* decoded) {
   ReadItem(&scan->reader, &read, scan->payload);
   const uint32_t at = read.offset;
   switch (read.kind) {
-    case ItemKind::kFileRecord:
-      if (!IsPlausibleRecord(read.record, at, scan->volumeNumber)) return Resync(scan, item, at);
+    case ItemKind::kFileRecord: {
+      const bool misplaced = !IsPlausibleRecord(read.record, at, scan->volumeNumber);
+      if (misplaced && !Misplaced(scan, read.record, at)) return Resync(scan, item, at);
       Give(item, ScanKind::kRecord, at, kFileRecordSize);
       item->record = read.record;
+      item->misplaced = misplaced;
+      if (misplaced) {
+        item->record.Entry.FirstRecordOffset = static_cast<int32_t>(at);
+        item->record.Entry.FirstRecordDisk = scan->volumeNumber;
+      }
       return;
+    }
     case ItemKind::kBlock: {
       uint16_t n = DecodeBlock(scan->payload, read.length, decoded);
       if (n == 0 && !Peek(scan, at + DataBlockSize(read.length), FitsBehindBadBlock)) {
@@ -208,7 +243,7 @@ void ScanNext(VolumeScan* scan, ScanItem* item, uint8_t* decoded) {
     case ItemKind::kEndOfFile: {
       const uint32_t next = at + kMarkerSize;
       if (next != scan->size && static_cast<int64_t>(next) != scan->catalogueOffset &&
-          !Peek(scan, next, RecordAt)) {
+          !Peek(scan, next, RecordInPlaceAt)) {
         return Resync(scan, item, at);
       }
       return Give(item, ScanKind::kEndOfFile, at, kMarkerSize);

@@ -5,8 +5,11 @@
 //
 //   Judgement. A FileRecord counts only when it is plausible where it stands
 //   (IsPlausibleRecord): a first record carries its own offset and disk, a continuation
-//   record stands at offset 140; fields that place nothing may be damaged. An end-of-file
-//   marker counts only when a plausible record, the catalogue or the end of the volume
+//   record stands at offset 140; fields that place nothing may be damaged. Where the walk
+//   itself puts a record (behind the header or an end-of-file marker), a first record whose
+//   offset or disk strayed counts too (IsMisplacedFirstRecord), read where it stands; the
+//   search never takes one. An end-of-file
+//   marker counts only when such a record, the catalogue or the end of the volume
 //   follows it; an end-of-volume marker only at the very end of the volume. A block whose
 //   framing is sound but that does not decode, or whose checksum fails, is kBadBlock: its
 //   place in the order of blocks is known, its bytes are not. Its length word is believed
@@ -65,6 +68,8 @@ struct ScanItem {
   FileRecord record;
   int16_t length;    // a block's length word
   uint16_t decoded;  // a kBlock's decoded length, 1 to 16384
+  bool misplaced;    // a kRecord whose FirstRecordOffset and FirstRecordDisk are its place's,
+                     // not those it holds (IsMisplacedFirstRecord)
 };
 
 // The search window: enough for the two largest blocks at any offset (a block found and the
@@ -76,6 +81,7 @@ struct VolumeScan {
   uint32_t size;          // the volume's length
   uint32_t readable;      // where a read failed for the search; size when none did
   uint16_t volumeNumber;  // the disk that first records must name; 0 for any
+  uint16_t headerNumber;  // the sound header's VolumeNumber; 0 when it is not sound
   int32_t catalogueOffset;  // from a sound header; 0 otherwise
   ScanKind ending;        // kEnd, or kCatalogue still to be given
   bool ended;
@@ -92,6 +98,15 @@ struct VolumeScan {
 // The fields that place nothing (HasSoundSpareFields) are not asked: a record damaged only
 // there still proves its file and where its blocks stand.
 bool IsPlausibleRecord(const FileRecord& record, uint32_t offset, uint16_t volumeNumber);
+
+// True when record is a first record of volume volumeNumber (not 0) at offset whose
+// FirstRecordOffset or FirstRecordDisk is damaged, not both unless at offset 140 of disk 1,
+// where nothing but a first record may stand. The disk may stray only when diskProven (more
+// than the caller names it: a volume given the wrong number holds records that all name
+// another), and not at offset 140 of a later disk: a continuation of a file that began at
+// offset 140 looks the same with its Continuation damaged. Path and size are asked as of a
+// plausible record; false for a plausible one.
+bool IsMisplacedFirstRecord(const FileRecord& record, uint32_t offset, uint16_t volumeNumber, bool diskProven);
 
 // True when an entry's fields that place no byte are as a record is written: no
 // CompressedSize (records carry none), Reserved 0, and an attribute word that is its byte

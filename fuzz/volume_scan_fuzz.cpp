@@ -37,7 +37,7 @@ void ScanAll(std::vector<uint8_t>& bytes, uint16_t number, VolumeScan* scan, Pie
     Check(item.offset >= last && uint64_t{item.offset} + item.size <= n);
     last = item.offset + item.size;
     if (item.kind == ScanKind::kBlock) Check(item.decoded >= 1 && item.decoded <= kBlockSize);
-    if (item.kind == ScanKind::kRecord) AddRecord(map, number, item.record);
+    if (item.kind == ScanKind::kRecord) AddRecord(map, number, item);
     if (FeedRun(&runs, item)) AddRun(map, runs.closed);
     if (item.kind == ScanKind::kEnd) break;
     if (item.kind != ScanKind::kCatalogue) continue;

@@ -226,6 +226,16 @@ TEST_F(SalvageProperty, DamageFoundBySeeds) {
     bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
     WriteFile(volume, bytes);
   };
+  auto zero = [](const std::string& volume, size_t at, size_t n) {
+    std::string bytes = ReadFile(volume);
+    bytes.replace(at, n, std::string(n, '\0'));
+    WriteFile(volume, bytes);
+  };
+  // Where name's entry stands in the catalogue, on the last disk.
+  auto entryOf = [](const std::string& pile, const std::string& name) {
+    return ReadFile(Volume(pile, disks_)).rfind(name + '\0');
+  };
+  auto loseCatalogue = [](const std::string& pile) { fs::remove_all(pile + "/disk" + std::to_string(disks_)); };
   // a.txt's first record stands right behind disk 1's header; its entry behind Continuation.
   const size_t aEntry = 142;
   struct Row {
@@ -257,6 +267,40 @@ TEST_F(SalvageProperty, DamageFoundBySeeds) {
          for (int disk = 1; disk < disks_; ++disk)
            if (Contains(ReadFile(Volume(pile, disk)), std::string("c.txt") + '\0'))
              fs::remove_all(pile + "/disk" + std::to_string(disk));
+       }},
+      // A first record whose disk or offset is damaged, where the walk puts a record, is read
+      // where it stands (seeds 4018, 4029, 7183, 9571).
+      {"c.txt's first record's FirstRecordDisk flipped, the catalogue's disk lost",
+       [&](const std::string& pile) {
+         const std::string volume = Volume(pile, 3);
+         flip(volume, ReadFile(volume).find(std::string("c.txt") + '\0') + 147, 2);
+         loseCatalogue(pile);
+       }},
+      {"a.txt's first record's FirstRecordOffset and FirstRecordDisk zeroed, the catalogue's disk lost",
+       [&](const std::string& pile) {
+         zero(Volume(pile, 1), aEntry + 138, 10);
+         loseCatalogue(pile);
+       }},
+      // An entry's size that breaks the set's total where its record's keeps it: restore reads
+      // the records alone (seeds 5652, 6763, 7278, 8926, 9441, 9952).
+      {"a.txt's catalogue entry's Size flipped",
+       [&](const std::string& pile) { flip(Volume(pile, disks_), entryOf(pile, "a.txt") + 132, 0); }},
+      {"d.bin's catalogue entry's date and size zeroed",
+       [&](const std::string& pile) { zero(Volume(pile, disks_), entryOf(pile, "d.bin") + 128, 8); }},
+      // An empty file's entry damaged where it places nothing, in a catalogue that adds up
+      // (seeds 3436, 5817, 9254, 16692, 19670).
+      {"f-empty's catalogue entry's CompressedSize flipped",
+       [&](const std::string& pile) { flip(Volume(pile, disks_), entryOf(pile, "f-empty") + 142, 0); }},
+      {"f-empty's catalogue entry's FirstRecordOffset flipped",
+       [&](const std::string& pile) { flip(Volume(pile, disks_), entryOf(pile, "f-empty") + 141, 3); }},
+      // Zeros make an entry of a file with data look like an empty file's (seeds 24384, 26652,
+      // 27397): written empty and called whole, where restore trusts no such catalogue.
+      {"the catalogue zeroed from a.txt's entry's date on, disk 1 lost",
+       [&](const std::string& pile) {
+         const std::string last = Volume(pile, disks_);
+         const size_t at = entryOf(pile, "a.txt") + 128;
+         zero(last, at, ReadFile(last).size() - at);
+         fs::remove_all(pile + "/disk1");
        }},
   };
   for (const Row& row : rows) {

@@ -52,14 +52,17 @@ PieceMap Salvaged(const Set& set, const std::vector<const Bytes*>& volumes) {
                         static_cast<uint32_t>(bytes.size()), 0};
     auto scan = std::make_unique<VolumeScan>();
     VolumeHeader header;
-    if (BeginScan(scan.get(), MemorySource(&memory), &header) == HeaderVerdict::kSound) map.totalSize = header.TotalSize;
+    if (BeginScan(scan.get(), MemorySource(&memory), &header) == HeaderVerdict::kSound) {
+      map.totalSize = header.TotalSize;
+      map.fileCount = header.FileCount;
+    }
     const auto number = static_cast<uint16_t>(v + 1);
     scan->volumeNumber = number;
     RunTracker runs = StartRuns(number);
     ScanItem item;
     do {
       ScanNext(scan.get(), &item, decoded.data());
-      if (item.kind == ScanKind::kRecord) AddRecord(&map, number, item.record);
+      if (item.kind == ScanKind::kRecord) AddRecord(&map, number, item);
       if (FeedRun(&runs, item)) AddRun(&map, runs.closed);
       if (item.kind == ScanKind::kBlock)
         blocks.push_back({number, runs.open.offset, runs.open.count - 1,
@@ -184,6 +187,12 @@ TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
   };
   auto put = [](Bytes* v, size_t at, int32_t value) { std::memcpy(v->data() + at, &value, 4); };
   constexpr size_t kEntry = 2;  // a record's entry, behind its Continuation
+  // B's entry a block larger and the catalogue's header's TotalSize with it: the catalogue adds up.
+  auto outgrow = [&](std::vector<Bytes>* v) {
+    Bytes& last = v->back();
+    put(&last, catalogue(last) + 152 + 132, 70000 + 16384);
+    put(&last, offsetof(VolumeHeader, TotalSize), 40000 + 70000 + 100 + 16384);
+  };
   struct Case {
     const char* name;
     std::function<void(std::vector<Bytes>*)> damage;
@@ -199,9 +208,12 @@ TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
          Bytes& last = (*v)[4];
          std::memcpy(last.data() + catalogue(last) + 2 * 152, last.data() + catalogue(last) + 152, 152);
        }, {}, {"whole", "whole", "whole"}, {FindingKind::kEntryRepeated}},
-      {"B's entry a block larger: nothing placed from the back", [&](std::vector<Bytes>* v) {
+      {"B's entry a block larger: the set's total proves its records' size", [&](std::vector<Bytes>* v) {
          put(&(*v)[4], catalogue((*v)[4]) + 152 + 132, 70000 + 16384);
-       }, {}, {"whole", "damaged 0-49152", "whole"}, {FindingKind::kRecordDisagrees}},
+       }, {}, {"whole", "whole", "whole"}, {FindingKind::kRecordDisagrees, FindingKind::kEntryOutsized}},
+      {"B's entry and the set's total a block larger: the entry stands, nothing placed from the back",
+       [&](std::vector<Bytes>* v) { outgrow(v); }, {}, {"whole", "damaged 0-49152", "whole"},
+       {FindingKind::kRecordDisagrees}},
       {"A's entry emptied", [&](std::vector<Bytes>* v) {
          std::memset((*v)[4].data() + catalogue((*v)[4]) + 128, 0, 24);
        }, {}, {"whole", "whole", "whole"}, {FindingKind::kEntryEmptied}},
@@ -216,9 +228,11 @@ TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
          put(&(*v)[2], 140 + kEntry + 148, 1);
          (*v)[2][140 + kEntry + 137] = 0x10;
        }, {}, {"whole", "whole", "whole"}, {FindingKind::kRecordDamaged}},
-      {"B's entry a block larger, volume 3 lost: B3 and B4 are not placed from the back",
-       [&](std::vector<Bytes>* v) { put(&(*v)[4], catalogue((*v)[4]) + 152 + 132, 70000 + 16384); }, {3},
-       {"whole", "damaged 0-16384", "whole"}, {FindingKind::kRecordDisagrees}},
+      {"the same, volume 3 lost: B3 and B4 are not placed from the back", [&](std::vector<Bytes>* v) { outgrow(v); },
+       {3}, {"whole", "damaged 0-16384", "whole"}, {FindingKind::kRecordDisagrees}},
+      {"A's first record's offset and disk zeroed, the catalogue lost: read where it stands",
+       [&](std::vector<Bytes>* v) { std::memset((*v)[0].data() + 140 + kEntry + 138, 0, 10); }, {5},
+       {"whole", "whole", "lost"}, {FindingKind::kRecordMisplaced}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

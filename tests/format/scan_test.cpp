@@ -107,7 +107,12 @@ TEST(VolumeScan, ResynchronisesBehindEachKindOfDamage) {
       {"4 KiB zeroed across two blocks", [](Bytes* b) { Zero(b, kA1 - 2048, 4096); },
        "RLBERBBERBEC"},
       {"a record zeroed", [](Bytes* b) { Zero(b, kB, 154); }, "RBBBLBBERBEC"},
-      {"a record of another place", [](Bytes* b) { (*b)[kB + 2 + 138] ^= 4; },
+      // Behind an end-of-file marker a first record naming another offset is read where it
+      // stands, on a disk known; a scan of any disk cannot tell where that is.
+      {"a record of another offset", [](Bytes* b) { (*b)[kB + 2 + 138] ^= 4; }, "RBBBERBBERBEC"},
+      {"a record of another offset, on any disk", [](Bytes* b) { (*b)[kB + 2 + 138] ^= 4; },
+       "RBBBLBBERBEC", 0},
+      {"a record of another offset and disk", [](Bytes* b) { (*b)[kB + 2 + 138] ^= 4, (*b)[kB + 2 + 146] ^= 2; },
        "RBBBLBBERBEC"},
       {"cut inside a block", [](Bytes* b) { b->resize(kA2 + 100); }, "RBBL"},
       {"cut behind a block", [](Bytes* b) { b->resize(kA2); }, "RBB"},
@@ -193,6 +198,35 @@ TEST(VolumeScan, RecordsJudgedWhereTheyStand) {
   bad = record;
   bad.Entry.Size = -1;
   EXPECT_FALSE(IsPlausibleRecord(bad, 400, 3));
+}
+
+// Where the walk puts a record, a first record whose offset or disk is damaged: its place
+// gives them, as long as a continuation could not look the same.
+TEST(VolumeScan, AFirstRecordWithADamagedPlaceIsReadWhereItStands) {
+  FileRecord record{};
+  record.Entry = Entry("A.BIN", 5);
+  auto misplaced = [&record](int32_t offset, uint16_t disk, uint32_t at, uint16_t volume, bool proven = true) {
+    record.Entry.FirstRecordOffset = offset;
+    record.Entry.FirstRecordDisk = disk;
+    return IsMisplacedFirstRecord(record, at, volume, proven);
+  };
+  EXPECT_FALSE(misplaced(400, 3, 400, 3)) << "a plausible record is not misplaced";
+  EXPECT_TRUE(misplaced(400, 0x103, 400, 3));
+  EXPECT_TRUE(misplaced(144, 3, 400, 3));
+  EXPECT_FALSE(misplaced(144, 2, 400, 3)) << "neither field names its place";
+  EXPECT_FALSE(misplaced(400, 9, 400, 0)) << "on any disk the disk is not known";
+  EXPECT_TRUE(misplaced(0, 0, 140, 1)) << "behind disk 1's header stands a first record";
+  EXPECT_TRUE(misplaced(0, 2, 140, 2));
+  EXPECT_FALSE(misplaced(140, 1, 140, 2)) << "a continuation whose Continuation is damaged";
+  EXPECT_FALSE(misplaced(0, 0, 140, 2));
+  EXPECT_TRUE(misplaced(144, 3, 400, 3, false));
+  EXPECT_FALSE(misplaced(400, 2, 400, 3, false)) << "the disk named by no header";
+  EXPECT_FALSE(misplaced(0, 0, 140, 1, false));
+  record.Entry.Path[0] = 0;
+  EXPECT_FALSE(misplaced(400, 0x103, 400, 3)) << "no path";
+  record.Entry = Entry("A.BIN", 5);
+  record.Continuation = kPieceContinues;
+  EXPECT_FALSE(misplaced(400, 0x103, 400, 3)) << "only a first record has a place of its own";
 }
 
 }  // namespace
