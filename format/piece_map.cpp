@@ -192,13 +192,12 @@ void AddCatalogueEntry(PieceMap* map, const FileEntry& entry) {
 static const FileKey* OwnerOf(const PieceMap& map, const BlockRun& run) {
   if (run.fromRecord) return map.known.count(run.owner) != 0 ? &run.owner : nullptr;
   if (!map.hasCatalogue) return nullptr;
+  // The nearest first record before the run owns it; when the catalogue does not vouch for
+  // that file, nobody does: the file before it would take another file's bytes.
   auto at = map.known.upper_bound({run.volume, static_cast<int32_t>(run.offset)});
-  while (at != map.known.begin()) {
-    --at;
-    if (at->first.first == 0) break;
-    if (at->second.file.inCatalogue) return &at->first;
-  }
-  return nullptr;
+  if (at == map.known.begin()) return nullptr;
+  --at;
+  return at->first.first != 0 && at->second.file.inCatalogue ? &at->first : nullptr;
 }
 
 static uint32_t GoodBlocks(const BlockRun& run) {
