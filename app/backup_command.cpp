@@ -1,7 +1,6 @@
 // keepsake backup: the files chosen and checked first, then Action 1 onto the disks.
 #include <sys/statvfs.h>
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -9,7 +8,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/backup_paths.h"
 #include "app/commands.h"
 #include "app/files_from.h"
 #include "app/messages.h"
@@ -18,8 +16,8 @@
 #include "app/session_settings.h"
 #include "app/summary.h"
 #include "app/terminal.h"
+#include "driver/backup_paths.h"
 #include "driver/disks.h"
-#include "driver/file_look.h"
 #include "driver/image_disks.h"
 #include "driver/pile_lock.h"
 #include "driver/scratch_disks.h"
@@ -79,25 +77,41 @@ bool CatalogueFits(const Options& options, size_t files) {
   return false;
 }
 
+// The reason as a word for scripts: "bad-character", "case-twin", ...
+const char* ReasonCode(driver::SkipReason reason) {
+  using driver::SkipReason;
+  switch (reason) {
+    case SkipReason::Missing: return "missing";
+    case SkipReason::BadCharacter: return "bad-character";
+    case SkipReason::CaseTwin: return "case-twin";
+    case SkipReason::PathTooLong: return "path-too-long";
+    case SkipReason::TooBig: return "too-big";
+    case SkipReason::Unreadable: return "unreadable";
+    case SkipReason::Link: return "symbolic-link";
+    case SkipReason::Special: return "special-file";
+  }
+  return "";
+}
+
 // Skipped paths for the summary.
-std::vector<FileProblem> Problems(const std::vector<SkippedPath>& skipped) {
+std::vector<FileProblem> Problems(const std::vector<driver::SkippedPath>& skipped) {
   std::vector<FileProblem> problems;
-  for (const SkippedPath& path : skipped) problems.push_back({path.path, ReasonCode(path.reason), path.why});
+  for (const driver::SkippedPath& path : skipped)
+    problems.push_back({path.path, ReasonCode(path.reason), SkipText(path.reason, path.text, path.count)});
   return problems;
 }
 
 std::string SetName(const Options& options) { return options.name.empty() ? "BACKUP" : options.name; }
 
-// What changed from before to after, in words ("its size went from 10 to 20 bytes"); ""
-// when nothing did.
-std::string WhatChanged(const driver::FileLook& before, const driver::FileLook& after) {
-  switch (driver::HowChanged(before, after)) {
+// What changed in a file, in words ("its size went from 10 to 20 bytes").
+std::string WhatChanged(const driver::ChangedFile& file) {
+  switch (file.change) {
     case driver::Change::None: return "";
     case driver::Change::Gone: return Text(Msg::ChangeGone);
-    case driver::Change::Size: return Fill(Msg::ChangeSize, {Grouped(before.size), Grouped(after.size)});
+    case driver::Change::Size: return Fill(Msg::ChangeSize, {Grouped(file.before.size), Grouped(file.after.size)});
     case driver::Change::Time: break;
   }
-  std::time_t seconds = static_cast<std::time_t>(after.modified / 1000000000);
+  std::time_t seconds = static_cast<std::time_t>(file.after.modified / 1000000000);
   char when[16] = "";
   std::tm local{};
   if (localtime_r(&seconds, &local) != nullptr) std::strftime(when, sizeof when, "%H:%M:%S", &local);
@@ -106,20 +120,15 @@ std::string WhatChanged(const driver::FileLook& before, const driver::FileLook& 
 
 // Each file that is not as it was when chosen, said as an error (the set is incomplete)
 // or as a warning (the set is whole, the file's bytes perhaps not); gives their count.
-size_t SayChangedFiles(const BackupList& list, bool incomplete) {
-  size_t changed = 0;
-  for (const BackupFile& file : list.files) {
-    std::string what = WhatChanged(file.look, driver::LookAt(file.host));
-    if (what.empty()) continue;
-    ++changed;
-    std::string shown = file.stored;
-    std::replace(shown.begin(), shown.end(), '\\', '/');
+size_t SayChangedFiles(const driver::BackupList& list, bool incomplete) {
+  std::vector<driver::ChangedFile> changed = driver::ChangedFiles(list);
+  for (const driver::ChangedFile& file : changed) {
     if (incomplete)
-      SayError(Fill(Msg::ChangedNamed, {shown, what}));
+      SayError(Fill(Msg::ChangedNamed, {file.path, WhatChanged(file)}));
     else
-      SayWarning(Fill(Msg::ChangedMixed, {shown, what}));
+      SayWarning(Fill(Msg::ChangedMixed, {file.path, WhatChanged(file)}));
   }
-  return changed;
+  return changed.size();
 }
 
 // After a set left incomplete by a changed file, a person at the terminal may run the backup
@@ -150,7 +159,7 @@ bool RunAgain(Options& options, int disks) {
 // The run itself: the status, with the figures in summary; changed is set when a file that
 // changed left the set incomplete, which the control has said (error 35): what changed in
 // each file is said here.
-int Back(const Options& options, const BackupList& list, Summary& summary, bool& changed) {
+int Back(const Options& options, const driver::BackupList& list, Summary& summary, bool& changed) {
   std::string name = SetName(options);
   driver::PileLock lock;
   const std::string& folder = !options.disks.pile.empty() ? options.disks.pile : options.disks.images;
@@ -169,7 +178,7 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
   driver::Session session(SessionSettingsOf(options), *disks, list.root, Sayer());
   host::Control& control = session.Control();
   control.Set("BackupStartPath", session.StartPath(name));
-  for (const BackupFile& file : list.files) control.AddItem(file.stored);
+  for (const driver::BackupFile& file : list.files) control.AddItem(file.stored);
   // -v names a file when its data begins; empty files, which give no Progress, with the next.
   size_t named = 0;
   auto nameUpTo = [&](size_t end) {
@@ -215,14 +224,14 @@ int Back(const Options& options, const BackupList& list, Summary& summary, bool&
 }  // namespace
 
 int BackupCommand(const Options& options) {
-  BackupChoice choice;
+  driver::BackupChoice choice;
   choice.paths = options.paths;
-  choice.exclusions = Exclusions(options.excludes);
+  choice.exclusions = driver::Exclusions(options.excludes);
   const driver::DiskSettings& where = options.disks;
   choice.disks = !where.pile.empty() ? where.pile : !where.images.empty() ? where.images : where.medium;
   choice.strict = options.strict;
   choice.quiet = options.quiet;
-  BackupList list;
+  driver::BackupList list;
   Summary summary;
   summary.command = "backup";
   summary.dryRun = options.dryRun;
@@ -232,8 +241,8 @@ int BackupCommand(const Options& options) {
   }
   Options run = options;
   for (bool again = summary.status == 0; again;) {
-    list = BackupList{};
-    if (!CollectBackupFiles(choice, list) || !CatalogueFits(run, list.files.size())) {
+    list = driver::BackupList{};
+    if (!driver::CollectBackupFiles(choice, list, Sayer()) || !CatalogueFits(run, list.files.size())) {
       SayError(Text(Msg::NothingWritten));
       summary.status = 1;
       break;

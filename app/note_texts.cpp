@@ -80,6 +80,21 @@ std::string Mended(const driver::Note& note, const std::string& what) {
 
 }  // namespace
 
+std::string SkipText(driver::SkipReason reason, const std::string& text, uint64_t count) {
+  using driver::SkipReason;
+  switch (reason) {
+    case SkipReason::Missing: return Text(Msg::NoSuchPath);
+    case SkipReason::BadCharacter: return Text(Msg::BadCharacter);
+    case SkipReason::CaseTwin: return Fill(Msg::SameNameCase, {text});
+    case SkipReason::PathTooLong: return Fill(Msg::PathTooLong, {std::to_string(count)});
+    case SkipReason::TooBig: return Fill(Msg::FileTooBig, {Grouped(count)});
+    case SkipReason::Unreadable: return Fill(Msg::NotReadable, {text});
+    case SkipReason::Link: return Text(Msg::SymbolicLink);
+    case SkipReason::Special: return Text(Msg::NotRegular);
+  }
+  return "";
+}
+
 std::string NoteText(const driver::Note& note) {
   switch (note.topic) {
     case Topic::CannotLock: return Fill(Msg::CannotLock, {note.path, note.text});
@@ -107,6 +122,15 @@ std::string NoteText(const driver::Note& note) {
     case Topic::NoVolumes: return Fill(Msg::NoVolumes, {note.path});
     case Topic::SeveralSets: return Fill(Msg::SeveralSets, {note.path, note.text});
     case Topic::ScratchFailed: return Fill(Msg::ScratchFailed, {note.path});
+    case Topic::MixedRoots: return Fill(Msg::MixedBases, {note.text, note.path});
+    case Topic::LeadingSlash: return Text(Msg::LeadingSlash);
+    case Topic::LeadingDots: return Text(Msg::LeadingDots);
+    case Topic::PathSkipped: return Fill(Msg::SkippedPath, {note.path, SkipText(note.skip, note.text, note.count)});
+    case Topic::PathRefused: return note.path + ": " + SkipText(note.skip, note.text, note.count);
+    case Topic::InDisksFolder: return Fill(Msg::InDisksFolder, {note.path});
+    case Topic::TooManyFiles: return Fill(Msg::TooManyFiles, {Grouped(note.count)});
+    case Topic::TotalTooBig: return Fill(Msg::TotalTooBig, {Grouped(note.count)});
+    case Topic::NothingToBackUp: return Text(Msg::NothingToBackUp);
     case Topic::ControlError: {
       std::string line = note.text;
       if (note.dosError != 0) line += DosErrorText(note.dosError);

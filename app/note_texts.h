@@ -2,6 +2,7 @@
 // language, and the listener that says them on standard error as messages.h says its own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "driver/notes.h"
@@ -9,6 +10,9 @@
 namespace app {
 
 std::string NoteText(const driver::Note& note);
+
+// Why a path was skipped (a PathSkipped note's reason, text and count), in words.
+std::string SkipText(driver::SkipReason reason, const std::string& text, uint64_t count);
 
 // Says each note it is told: an error as SayError, a warning as SayWarning, news as Say.
 driver::Listener& Sayer();

@@ -49,10 +49,12 @@ enum class State { Open, Done, Failed, Skipped, Empty /* made at the end */ };
 // What to do with a file whose destination is asked for.
 enum class Go { Write, Skip, Cancel };
 
-class RestoreRun {
+// A restore or verify of one set that goes on past failures, run after run, until every
+// catalogue entry is settled.
+class ContinuedRestore {
  public:
-  RestoreRun(const Options& options, driver::Session& session, const driver::Disks& disks, const std::string& to,
-             std::vector<std::string> diskFolders)
+  ContinuedRestore(const Options& options, driver::Session& session, const driver::Disks& disks,
+                   const std::string& to, std::vector<std::string> diskFolders)
       : options_(options), session_(session), control_(session.Control()), disks_(disks), to_(to),
         diskFolders_(std::move(diskFolders)), patterns_(options.paths),
         verify_(options.command == Command::Verify) {
@@ -607,7 +609,7 @@ int RestoreCommand(const Options& options) {
   }
   std::unique_ptr<driver::Disks> disks = driver::MakeReadDisks(options.disks, name, Sayer());
   driver::Session session(SessionSettingsOf(options), *disks, to, Sayer());
-  RestoreRun run(options, session, *disks, to, diskFolders);
+  ContinuedRestore run(options, session, *disks, to, diskFolders);
   return run.Run(name);
 }
 

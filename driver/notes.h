@@ -36,6 +36,17 @@ enum class Topic {
   SeveralSets,            // path: where; text: the names of the sets, ", " between
   ScratchFailed,          // path: the temporary folder where no scratch folder could be made
 
+  // Backup's choice of files (backup_paths.h).
+  MixedRoots,       // path: an argument; text: the first one, whose root folder it does not share
+  LeadingSlash,     // stored paths lose the leading "/" of absolute arguments (told once)
+  LeadingDots,      // stored paths lose the leading "../" of arguments (told once)
+  PathSkipped,      // path: as met; skip: why; text and count: as SkippedPath has them
+  PathRefused,      // the same, when skipping is refused (strict): the list cannot make a set
+  InDisksFolder,    // path: a file left out, as it lies in the folder the disks are written to
+  TooManyFiles,     // count: the files chosen
+  TotalTooBig,      // count: their bytes in all
+  NothingToBackUp,  // no file was chosen
+
   // A run of the control (session.h).
   ControlError,     // text: the control's words; dosError; concern, with path, disk, where, found
   ControlBox,       // text: a message box's words, told beside the disks' own notes
@@ -57,6 +68,9 @@ enum class Concern {
   OtherSetDisk, CurrentDiskAgain, NotLastDisk, DiskAskedFound, DiskHeaderDiffers,
 };
 
+// Why a path cannot go into a set.
+enum class SkipReason { Missing, BadCharacter, CaseTwin, PathTooLong, TooBig, Unreadable, Link, Special };
+
 struct Note {
   Topic topic{};
   std::string path{};  // the file, folder, image or pile it concerns
@@ -68,6 +82,7 @@ struct Note {
   Concern concern = Concern::None;
   std::string where{};  // the place of disk
   int found = 0;        // the number of the volume found
+  SkipReason skip{};    // why a path is skipped
 };
 
 // The figures of a progress line, while a run goes.

@@ -1,10 +1,10 @@
 // fnmatch does the matching: no FNM_PATHNAME (wildcards cross "/"), FNM_LEADING_DIR (a match
 // of a leading folder counts), and the tails tried one by one.
-#include "app/exclude.h"
+#include "driver/exclude.h"
 
 #include <fnmatch.h>
 
-namespace app {
+namespace driver {
 
 bool Exclusions::Excludes(const std::string& path) const {
   for (const std::string& pattern : patterns_) {
@@ -16,4 +16,4 @@ bool Exclusions::Excludes(const std::string& path) const {
   return false;
 }
 
-}  // namespace app
+}  // namespace driver

@@ -1,4 +1,4 @@
-// exclude.h: --exclude patterns, matched as tar matches its exclusions.
+// exclude.h: the exclusions of a backup, patterns matched as tar matches its exclusions.
 //
 // A pattern is a shell pattern (* ? [...], \ quoting the next character) in which * and ?
 // also match "/". It excludes a path (with "/" between its names) when it matches the
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace driver {
 
 class Exclusions {
  public:
@@ -21,4 +21,4 @@ class Exclusions {
   std::vector<std::string> patterns_;
 };
 
-}  // namespace app
+}  // namespace driver

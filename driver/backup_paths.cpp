@@ -1,5 +1,5 @@
 // Expanding, naming and checking the files of a backup before the control sees them.
-#include "app/backup_paths.h"
+#include "driver/backup_paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,14 +14,12 @@
 #include <set>
 #include <system_error>
 
-#include "app/messages.h"
-#include "app/progress.h"
 #include "driver/pile_lock.h"
 #include "keepsake.h"
 
 namespace fs = std::filesystem;
 
-namespace app {
+namespace driver {
 namespace {
 
 using keepsake::kMaxFiles;
@@ -107,23 +105,24 @@ bool Inside(const fs::path& path, const fs::path& folder, std::map<fs::path, fs:
 
 class Collector {
  public:
-  Collector(const BackupChoice& choice, BackupList& list) : choice_(choice), list_(list) {
+  Collector(const BackupChoice& choice, BackupList& list, Listener& listener)
+      : choice_(choice), list_(list), listener_(listener) {
     std::error_code error;
     if (!choice.disks.empty()) volumes_ = fs::weakly_canonical(choice.disks, error);
   }
 
-  // One argument; false when it cannot share the root of the earlier ones (said).
+  // One argument; false when it cannot share the root of the earlier ones (told).
   bool Take(const std::string& argument) {
     Placed placed = Place(argument);
     if (list_.root.empty()) {
       list_.root = placed.root.string();
       rootArgument_ = argument;
     } else if (placed.root != fs::path(list_.root)) {
-      SayError(Fill(Msg::MixedBases, {rootArgument_, argument}));
+      listener_.Tell(Level::Error, {.topic = Topic::MixedRoots, .path = argument, .text = rootArgument_});
       return false;
     }
-    if (placed.absolute && !saidSlash_ && !choice_.quiet) Say(Text(Msg::LeadingSlash));
-    if (placed.dots && !saidDots_ && !choice_.quiet) Say(Text(Msg::LeadingDots));
+    if (placed.absolute && !saidSlash_ && !choice_.quiet) listener_.Tell(Level::Info, {.topic = Topic::LeadingSlash});
+    if (placed.dots && !saidDots_ && !choice_.quiet) listener_.Tell(Level::Info, {.topic = Topic::LeadingDots});
     saidSlash_ = saidSlash_ || placed.absolute;
     saidDots_ = saidDots_ || placed.dots;
     if (!choice_.exclusions.Excludes(placed.relative.generic_string()))
@@ -140,27 +139,27 @@ class Collector {
     // One look at each entry: what it is, and of a file its size and time.
     struct stat status;
     if (lstat(host.c_str(), &status) != 0)
-      Skip(shown, SkipReason::Missing, Text(Msg::NoSuchPath));
+      Skip({shown, SkipReason::Missing});
     else if (S_ISLNK(status.st_mode))
-      Skip(shown, SkipReason::Link, Text(Msg::SymbolicLink));
+      Skip({shown, SkipReason::Link});
     else if (S_ISDIR(status.st_mode))
       Folder(relative);
     else if (S_ISREG(status.st_mode))
       File(relative, host, status);
     else
-      Skip(shown, SkipReason::Special, Text(Msg::NotRegular));
+      Skip({shown, SkipReason::Special});
   }
 
   void Folder(const fs::path& relative) {
     std::string shown = relative.generic_string();
     // Every file inside would be skipped for its name: said once, for the folder.
-    if (BadName(relative)) return Skip(shown, SkipReason::BadCharacter, Text(Msg::BadCharacter));
+    if (BadName(relative)) return Skip({shown, SkipReason::BadCharacter});
     std::error_code error;
     std::vector<std::string> names;
     for (fs::directory_iterator it(fs::path(list_.root) / relative, error), end; !error && it != end;
          it.increment(error))
       names.push_back(it->path().filename().string());
-    if (error) return Skip(shown, SkipReason::Unreadable, Fill(Msg::NotReadable, {error.message()}));
+    if (error) return Skip({shown, SkipReason::Unreadable, error.message()});
     std::sort(names.begin(), names.end());
     for (const std::string& entry : names) {
       fs::path inner = relative.empty() ? fs::path(entry) : relative / entry;
@@ -173,37 +172,32 @@ class Collector {
     if (!seen_.insert(stored).second) return;
     std::string shown = relative.generic_string();
     if (!volumes_.empty() && Inside(host, volumes_, realFolders_)) {
-      if (host.filename() != driver::kPileLockName) SayWarning(Fill(Msg::InDisksFolder, {shown}));
+      if (host.filename() != kPileLockName) listener_.Tell(Level::Warning, {.topic = Topic::InDisksFolder, .path = shown});
       return;
     }
     uint64_t size = static_cast<uint64_t>(status.st_size);
     std::string unreadable = Unreadable(host);
-    if (BadName(relative))
-      return Skip(shown, SkipReason::BadCharacter, Text(Msg::BadCharacter));
-    if (stored.size() > kMaxStoredPath)
-      return Skip(shown, SkipReason::PathTooLong, Fill(Msg::PathTooLong, {std::to_string(stored.size())}));
-    if (!unreadable.empty())
-      return Skip(shown, SkipReason::Unreadable, Fill(Msg::NotReadable, {unreadable}));
-    if (size >= kFourGiB)
-      return Skip(shown, SkipReason::TooBig, Fill(Msg::FileTooBig, {Grouped(size)}));
+    if (BadName(relative)) return Skip({shown, SkipReason::BadCharacter});
+    if (stored.size() > kMaxStoredPath) return Skip({shown, SkipReason::PathTooLong, "", stored.size()});
+    if (!unreadable.empty()) return Skip({shown, SkipReason::Unreadable, unreadable});
+    if (size >= kFourGiB) return Skip({shown, SkipReason::TooBig, "", size});
     auto [other, fresh] = byFoldedName_.emplace(Folded(stored), shown);
-    if (!fresh) return Skip(shown, SkipReason::CaseTwin, Fill(Msg::SameNameCase, {other->second}));
-    list_.files.push_back({stored, size, host.string(), driver::LookOf(status)});
+    if (!fresh) return Skip({shown, SkipReason::CaseTwin, other->second});
+    list_.files.push_back({stored, size, host.string(), LookOf(status)});
     list_.total += size;
   }
 
-  void Skip(const std::string& shown, SkipReason reason, const std::string& why) {
-    list_.skipped.push_back({shown, reason, why});
-    if (choice_.strict) {
-      SayError(shown + ": " + why);
-      refused_ = true;
-    } else {
-      SayWarning(Fill(Msg::SkippedPath, {shown, why}));
-    }
+  void Skip(const SkippedPath& skipped) {
+    list_.skipped.push_back(skipped);
+    refused_ = refused_ || choice_.strict;
+    Note note{.topic = choice_.strict ? Topic::PathRefused : Topic::PathSkipped, .path = skipped.path,
+              .text = skipped.text, .count = skipped.count, .skip = skipped.reason};
+    listener_.Tell(choice_.strict ? Level::Error : Level::Warning, note);
   }
 
   const BackupChoice& choice_;
   BackupList& list_;
+  Listener& listener_;
   fs::path volumes_;
   std::map<fs::path, fs::path> realFolders_;  // real paths of the files' folders, for Inside
   std::string rootArgument_;
@@ -216,38 +210,37 @@ class Collector {
 
 }  // namespace
 
-const char* ReasonCode(SkipReason reason) {
-  switch (reason) {
-    case SkipReason::Missing: return "missing";
-    case SkipReason::BadCharacter: return "bad-character";
-    case SkipReason::CaseTwin: return "case-twin";
-    case SkipReason::PathTooLong: return "path-too-long";
-    case SkipReason::TooBig: return "too-big";
-    case SkipReason::Unreadable: return "unreadable";
-    case SkipReason::Link: return "symbolic-link";
-    case SkipReason::Special: return "special-file";
-  }
-  return "";
-}
-
-bool CollectBackupFiles(const BackupChoice& choice, BackupList& list) {
-  Collector collector(choice, list);
+bool CollectBackupFiles(const BackupChoice& choice, BackupList& list, Listener& listener) {
+  Collector collector(choice, list, listener);
   bool ok = true;
   for (const std::string& argument : choice.paths) ok = collector.Take(argument) && ok;
   ok = ok && !collector.Refused();
   if (list.files.size() > kMaxFiles) {
-    SayError(Fill(Msg::TooManyFiles, {Grouped(list.files.size())}));
+    listener.Tell(Level::Error, {.topic = Topic::TooManyFiles, .count = list.files.size()});
     ok = false;
   }
   if (list.total >= kFourGiB) {
-    SayError(Fill(Msg::TotalTooBig, {Grouped(list.total)}));
+    listener.Tell(Level::Error, {.topic = Topic::TotalTooBig, .count = list.total});
     ok = false;
   }
   if (ok && list.files.empty()) {
-    SayError(Text(Msg::NothingToBackUp));
+    listener.Tell(Level::Error, {.topic = Topic::NothingToBackUp});
     ok = false;
   }
   return ok;
 }
 
-}  // namespace app
+std::vector<ChangedFile> ChangedFiles(const BackupList& list) {
+  std::vector<ChangedFile> changed;
+  for (const BackupFile& file : list.files) {
+    FileLook after = LookAt(file.host);
+    Change change = HowChanged(file.look, after);
+    if (change == Change::None) continue;
+    std::string path = file.stored;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    changed.push_back({path, file.look, after, change});
+  }
+  return changed;
+}
+
+}  // namespace driver
