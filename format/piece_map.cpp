@@ -32,10 +32,11 @@ static BlockRun NewRun(uint16_t volume, uint32_t offset) {
   return run;
 }
 
-static bool Close(RunTracker* tracker, RunEnd end) {
+static bool Close(RunTracker* tracker, RunEnd end, uint32_t at) {
   if (!tracker->isOpen) return false;
   tracker->closed = tracker->open;
   tracker->closed.end = end;
+  tracker->closed.endsAt = at;
   tracker->isOpen = false;
   return true;
 }
@@ -43,7 +44,7 @@ static bool Close(RunTracker* tracker, RunEnd end) {
 bool FeedRun(RunTracker* tracker, const ScanItem& item) {
   switch (item.kind) {
     case ScanKind::kRecord: {
-      bool closed = Close(tracker, RunEnd::kLost);
+      bool closed = Close(tracker, RunEnd::kLost, item.offset);
       tracker->open = NewRun(tracker->volume, item.offset + kFileRecordSize);
       tracker->open.fromRecord = true;
       tracker->open.owner = KeyOf(item.record.Entry);
@@ -68,13 +69,13 @@ bool FeedRun(RunTracker* tracker, const ScanItem& item) {
       return false;
     }
     case ScanKind::kEndOfFile:
-      return Close(tracker, RunEnd::kEndOfFile);
+      return Close(tracker, RunEnd::kEndOfFile, item.offset);
     case ScanKind::kEndOfVolume:
-      return Close(tracker, RunEnd::kEndOfVolume);
+      return Close(tracker, RunEnd::kEndOfVolume, item.offset);
     case ScanKind::kLost:
     case ScanKind::kCatalogue:
     case ScanKind::kEnd:
-      return Close(tracker, RunEnd::kLost);
+      return Close(tracker, RunEnd::kLost, item.offset);
   }
   return false;
 }
@@ -287,6 +288,13 @@ static void PlaceBackward(PieceMap* map, Slots& slots, const ByVolume& byVolume,
     if (piece == byVolume.end()) return;
     const BlockRun& run = *piece->second.back();
     if (run.end != wanted) return;
+    // A file on one volume ends where its entry says: its first record and CompressedSize
+    // put its end-of-file marker, and a run ending elsewhere is another file's.
+    const int64_t marker = int64_t{entry.FirstRecordOffset} + entry.CompressedSize - kMarkerSize;
+    if (v == entry.FirstRecordDisk && wanted == RunEnd::kEndOfFile && entry.CompressedSize > 0 &&
+        int64_t{run.endsAt} != marker) {
+      return;
+    }
     if (!Place(map, slots, run, cursor - run.count)) {
       for (size_t i = before.placedHere.size(); i < slots.placedHere.size(); ++i) map->placed.erase(slots.placedHere[i]);
       slots = before;

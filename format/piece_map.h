@@ -87,6 +87,7 @@ struct BlockRun {
   int64_t shortSlot;     // the first good block shorter than 16384, -1 when none
   uint16_t shortLength;
   uint16_t lastLength;   // decoded length of the run's last block; 0 when bad or none
+  uint32_t endsAt;       // where the item that ended the run stands (its marker's offset)
 };
 
 // Cuts one volume's scan items into runs. FeedRun takes every item in order up to kEnd

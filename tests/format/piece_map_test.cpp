@@ -177,6 +177,24 @@ TEST(PieceMap, AFileThatFillsItsVolumeToTheBrimIsWhole) {
   EXPECT_EQ(outcomes(set.volumes, 2), (std::vector<std::string>{"damaged 0-32768", "lost", "whole"}));
 }
 
+// Two files of one size on one volume, W's blocks and X's record zeroed, X's entry too: X's
+// blocks, behind lost bytes, end where W's entry puts no end, so they are nobody's.
+TEST(PieceMap, BlocksBehindLostBytesNeverFillAnotherFilesGap) {
+  Set set;
+  set.files = {Noise(20000, 7), Noise(20000, 8)};
+  set.list = {Entry("W.BIN", 20000), Entry("X.BIN", 20000)};
+  set.volumes = {OneVolumeSet(&set.list, set.files)};
+  Bytes& volume = set.volumes[0];
+  const size_t xRecord = static_cast<size_t>(set.list[1].FirstRecordOffset);
+  Zero(&volume, 140 + kFileRecordSize, xRecord + kFileRecordSize - (140 + kFileRecordSize));
+  int32_t catalogue;
+  std::memcpy(&catalogue, volume.data() + offsetof(VolumeHeader, CatalogueOffset), 4);
+  Zero(&volume, static_cast<size_t>(catalogue) + kFileEntryStoredSize, kFileEntryStoredSize);
+  PieceMap map = Salvaged(set, std::vector<Bytes>{volume}, {});
+  ASSERT_EQ(map.files.size(), 1u);
+  EXPECT_EQ(Outcome(map.files[0]), "lost");
+}
+
 // Records and entries whose fields disagree: each is said, and none moves a byte.
 TEST(PieceMap, DamagedRecordsAndEntriesAreFindingsNeverTrusted) {
   const Set set;
