@@ -244,6 +244,8 @@
     "Disketten gefunden: {}; fehlend: {}") \
   X(SalvageNone, "none", \
     "keine") \
+  X(SalvageUnknownLast, "the last disk, its number unknown", \
+    "die letzte Diskette, ihre Nummer unbekannt") \
   X(SalvageNoCatalogue, "the last disk, with the catalogue, was not found: a file is known only by a record " "on the disks found, and later disks may be missing too", \
     "die letzte Diskette mit dem Katalog wurde nicht gefunden: eine Datei ist nur durch einen Eintrag " "auf den gefundenen Disketten bekannt, und spätere Disketten können auch fehlen") \
   X(SalvageHeader, "{}: damaged header, read as disk {}", \

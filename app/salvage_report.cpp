@@ -175,8 +175,13 @@ void PrintSalvageText(const SalvageReport& report, FILE* out) {
     std::fprintf(out, "%s\n", Fill(Msg::SalvageSet, {Printable(set.name), Date(id), Time(id), Grouped(id.fileCount),
                                                      Grouped(static_cast<uint32_t>(id.totalSize)),
                                                      std::to_string(id.sessionId)}).c_str());
-    std::fprintf(out, "  %s\n", Fill(Msg::SalvageDisks, {Listed(Present(set)), Listed(outcome.missing)}).c_str());
-    if (!outcome.catalogue) std::fprintf(out, "  %s\n", Text(Msg::SalvageNoCatalogue));
+    // Without a catalogue, and none cut short on a disk found, the set's last disk is unknown.
+    const bool lastUnknown = !outcome.catalogue && !outcome.catalogueCut;
+    std::string missing = Listed(outcome.missing);
+    if (lastUnknown) missing = outcome.missing.empty() ? Text(Msg::SalvageUnknownLast)
+                                                       : missing + ", " + Text(Msg::SalvageUnknownLast);
+    std::fprintf(out, "  %s\n", Fill(Msg::SalvageDisks, {Listed(Present(set)), missing}).c_str());
+    if (lastUnknown) std::fprintf(out, "  %s\n", Text(Msg::SalvageNoCatalogue));
     for (const auto& [number, volume] : set.volumes)
       if (volume.HeaderDamaged())
         std::fprintf(out, "  %s\n", Fill(Msg::SalvageHeader, {Printable(volume.file), std::to_string(number)}).c_str());

@@ -92,7 +92,8 @@ TEST(SalvageWhy, EachDamageIsSaidAndNoWrongByteIsGood) {
          fs::remove_all(t + "/pile/disk2");
        },
        {{"f.bin", "0-13569"}, {"fill.bin", "0-327680"}}, 1,
-       {"f.bin: its record on disk 1 gives a size beyond the set's total, not trusted"}},
+       {"f.bin: its record on disk 1 gives a size beyond the set's total, not trusted",
+        "disks found: 1; missing: the last disk, its number unknown"}},
       {"a catalogue entry's bytes 128-151 zeroed", small,
        [](const std::string& t) {
          const size_t entry = Get(t + "/" + kDisk1, kCatalogueOffset) + kEntrySize;
