@@ -12,22 +12,14 @@
 #include <vector>
 
 #include "driver/notes.h"
+#include "tests/driver/recorder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Told {
-  driver::Level level;
-  driver::Note note;
-};
-
-class Recorder : public driver::Listener {
- public:
-  void Tell(driver::Level level, const driver::Note& note) override { told.push_back({level, note}); }
-  bool AwaitMedium(const std::string&) override { return false; }
-  std::vector<Told> told;
-};
+using driver_test::Recorder;
+using driver_test::Told;
 
 const std::string kLong(130, 'n');  // "tree\" and this make a stored path of 135 bytes
 

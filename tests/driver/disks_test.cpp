@@ -9,6 +9,7 @@
 
 #include "driver/disks.h"
 #include "driver/notes.h"
+#include "tests/driver/recorder.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 
@@ -16,21 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Told {
-  driver::Level level;
-  driver::Note note;
-};
-
-class Recorder : public driver::Listener {
- public:
-  void Tell(driver::Level level, const driver::Note& note) override { told.push_back({level, note}); }
-  bool AwaitMedium(const std::string& prompt) override {
-    prompts.push_back(prompt);
-    return false;
-  }
-  std::vector<Told> told;
-  std::vector<std::string> prompts;
-};
+using driver_test::Recorder;
+using driver_test::Told;
 
 class DisksTest : public ::testing::Test {
  protected:
