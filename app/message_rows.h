@@ -78,6 +78,8 @@
     "{}: nicht im Backup-Satz") \
   X(BackupDone, "backed up {} files, {} bytes, onto {} disk(s) ({} bytes written)", \
     "{} Dateien gesichert, {} Bytes, auf {} Diskette(n) ({} Bytes geschrieben)") \
+  X(OlderVolumesBeyond, "{}: the set ends on disk {}, whose volume holds its catalogue; disk(s) {} to {} hold volumes of an older set, left by a backup stopped before it removed them (the next backup with --overwrite removes them)", \
+    "{}: der Satz endet auf Diskette {}, deren Volume seinen Katalog hält; Diskette(n) {} bis {} halten Volumes eines älteren Satzes, zurückgelassen von einem Backup, das abbrach, bevor es sie entfernte (das nächste Backup mit --overwrite entfernt sie)") \
   X(StaleDisks, "{} still holds volumes of an older set beyond disk {}; list and restore would take them for this set's last disk", \
     "{} enthält noch Volumes eines älteren Satzes hinter Diskette {}; list und restore hielten sie für die letzte Diskette dieses Satzes") \
   X(CutVolumeRemoved, "removed {}: its {} bytes are less than a volume header, all that a backup stopped as it began the disk left", \

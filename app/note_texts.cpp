@@ -118,6 +118,9 @@ std::string NoteText(const driver::Note& note) {
     case Topic::OlderVolumeRemoved: return Fill(Msg::StaleRemoved, {note.path});
     case Topic::CutVolumeRemoved: return Fill(Msg::CutVolumeRemoved, {note.path, std::to_string(note.count)});
     case Topic::OlderDisksLeft: return Fill(Msg::StaleDisks, {note.path, std::to_string(note.disk)});
+    case Topic::OlderVolumesBeyond:
+      return Fill(Msg::OlderVolumesBeyond, {note.path, std::to_string(note.disk), std::to_string(note.disk + 1),
+                                            std::to_string(note.count)});
     case Topic::CannotFlush: return Fill(Msg::CannotFlush, {note.path, note.text});
     case Topic::NoVolumes: return Fill(Msg::NoVolumes, {note.path});
     case Topic::SeveralSets: return Fill(Msg::SeveralSets, {note.path, note.text});

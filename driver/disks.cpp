@@ -9,17 +9,25 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <system_error>
 #include <vector>
 
 #include "driver/image_disks.h"
+#include "format/header_check.h"
 #include "format/volume_header.h"
 
 namespace fs = std::filesystem;
 
 namespace driver {
 namespace {
+
+// The volume header at the start of file; false when the file holds less.
+bool ReadHeader(const std::string& file, keepsake::VolumeHeader* header) {
+  std::ifstream in(file, std::ios::binary);
+  return in.read(reinterpret_cast<char*>(header), sizeof *header) && in.gcount() == sizeof *header;
+}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -103,6 +111,15 @@ class ReadPile : public Disks {
       volumes_ = VolumeFiles(pile_, name);
       if (!volumes_.empty()) last_ = volumes_.rbegin()->first;
     }
+    const int highest = last_;
+    last_ = NewestSetLast(last_, [&](int number, keepsake::VolumeHeader* header) {
+      std::map<int, std::string> files = flat_ ? volumes_ : VolumeFiles(Folder(number), name);
+      auto file = files.find(number);
+      return file != files.end() && ReadHeader(file->second, header);
+    });
+    if (last_ != highest)
+      Tell(Level::Warning, {.topic = Topic::OlderVolumesBeyond, .path = pile_, .disk = last_,
+                            .count = static_cast<uint64_t>(highest)});
   }
 
   bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
@@ -218,6 +235,24 @@ int VolumeNumberOf(const std::string& file, std::string& base) {
 std::optional<platform::DiskGeometry> KnownDiskGeometry(const DiskSettings& options) {
   if (options.pile.empty() && options.images.empty() && options.diskBytes == 0) return std::nullopt;
   return SimulatedDisk(options, "").geometry;
+}
+
+int NewestSetLast(int last, const std::function<bool(int, keepsake::VolumeHeader*)>& headerOf) {
+  keepsake::VolumeHeader first{}, highest{};
+  auto sameSet = [](const keepsake::VolumeHeader& a, const keepsake::VolumeHeader& b) {
+    return a.SessionId == b.SessionId && std::memcmp(&a.CreationDate, &b.CreationDate, sizeof a.CreationDate) == 0 &&
+           std::memcmp(&a.CreationTime, &b.CreationTime, sizeof a.CreationTime) == 0;
+  };
+  if (last <= 1 || !headerOf(1, &first) || !headerOf(last, &highest) || sameSet(first, highest)) return last;
+  if (keepsake::JudgeVolumeHeader(first) != keepsake::HeaderVerdict::kSound) return last;
+  for (int number = 1; number < last; ++number) {
+    keepsake::VolumeHeader header{};
+    if (!headerOf(number, &header) || !sameSet(header, first) ||
+        keepsake::JudgeVolumeHeader(header) != keepsake::HeaderVerdict::kSound || header.VolumeNumber != number)
+      return last;
+    if (header.CatalogueOffset != 0) return number;
+  }
+  return last;
 }
 
 std::map<int, std::string> PileFolders(const std::string& pile) {

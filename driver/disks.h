@@ -14,6 +14,7 @@
 // Insert gives false when it cannot provide the disk; it has told its listener why.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 
 #include "driver/notes.h"
 #include "driver/settings.h"
+#include "format/volume_header.h"
 #include "platform/machine.h"
 
 namespace driver {
@@ -96,6 +98,13 @@ int VolumeNumberOf(const std::string& file, std::string& base);
 // The one name among names, else false with the reason told (none, or several, in where).
 bool OneSetName(const std::set<std::string>& names, const std::string& where, std::string& name,
                 Listener& listener);
+
+// A backup stopped after its set was complete, before it removed the older set's volumes
+// beyond its last disk, leaves the highest disk the older set's: the newer set that disk 1
+// begins is the one to read, up to its disk that holds the catalogue. Gives that disk, or
+// last when disk 1 and disk last are of one set (or a header cannot be read). headerOf
+// reads the volume header of a disk.
+int NewestSetLast(int last, const std::function<bool(int, keepsake::VolumeHeader*)>& headerOf);
 
 // Files in folder named NAME.<digits>, by number (NAME matched without regard to case).
 std::map<int, std::string> VolumeFiles(const std::string& folder, const std::string& name);

@@ -144,6 +144,7 @@ class ImageReadDisks : public Disks {
       uint16_t error = 0;
       for (const ImageVolume& volume : VolumesIn(image, &error)) {
         if (volume.base != name || !images_.emplace(volume.number, image).second) continue;
+        files_[volume.number] = volume.file;
         if (volume.number > last_) {
           highest = volume;
           highestImage = image;
@@ -167,6 +168,16 @@ class ImageReadDisks : public Disks {
       }
     }
     anyDamaged_ = !damaged.empty();
+    const int read = last_;
+    if (damaged_.count(read) == 0) {
+      last_ = NewestSetLast(last_, [&](int number, keepsake::VolumeHeader* header) {
+        auto image = images_.find(number);
+        return image != images_.end() && ImageLook(image->second).ReadHead(files_[number], header, sizeof *header);
+      });
+    }
+    if (last_ != read)
+      Tell(Level::Warning, {.topic = Topic::OlderVolumesBeyond, .path = source_, .disk = last_,
+                            .count = static_cast<uint64_t>(read)});
   }
 
   bool Insert(platform::Machine& machine, const DiskRequest& request, const std::string&) override {
@@ -203,6 +214,7 @@ class ImageReadDisks : public Disks {
 
   std::string source_;
   std::map<int, std::string> images_;
+  std::map<int, std::string> files_;  // the volume's name in each image's root
   std::map<int, Damaged> damaged_;  // by the disk each is by its name
   bool anyDamaged_ = false;
   int last_ = 0;

@@ -31,6 +31,7 @@ enum class Topic {
   OlderVolumeRemoved,     // path: the volume of an older set removed ("IMAGE: NAME" in an image)
   CutVolumeRemoved,       // path: the same for a volume cut short; count: its size
   OlderDisksLeft,         // path: the images' folder; disk: the set's last disk
+  OlderVolumesBeyond,     // path: where the disks are; disk: the set's last disk; count: the highest
   CannotFlush,            // path: what could not be synced to the medium; text: the system's words
   NoVolumes,              // path: where no volume was found
   SeveralSets,            // path: where; text: the names of the sets, ", " between

@@ -218,4 +218,38 @@ TEST(OnePile, AKilledOverwriteChangesOnlyTheDisksItWrote) {
   }
 }
 
+// A backup killed after its set was complete, before it removed the older set's volumes
+// beyond its last disk (here they are put back by hand): list, verify and restore read the
+// newer set, up to its catalogue's disk, and say what the disks beyond it hold.
+TEST(OnePile, ACompleteSetIsReadBeforeTheOlderVolumesLeftBeyondIt) {
+  for (const char* medium : {"--disks", "--images"}) {
+    SCOPED_TRACE(medium);
+    TempFolder t;
+    WriteFile(t / "old/big.bin", Noise(1100000, 11));
+    WriteFile(t / "new/n.bin", Noise(500000, 12));
+    const bool images = std::string(medium) == "--images";
+    const std::string where = images ? "imgs" : "pile";
+    ASSERT_EQ(Keepsake({"backup", medium, where, "--disk-size", "360K", "old"}, t.Path()).status, 0);
+    fs::copy(t / where, t / "older", fs::copy_options::recursive);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a set of its own second
+    ASSERT_EQ(Keepsake({"backup", medium, where, "--disk-size", "360K", "--overwrite", "new"}, t.Path()).status, 0);
+    for (const char* disk : {"disk3", "disk4"}) {
+      const std::string name = std::string(disk) + (images ? ".img" : "");
+      fs::copy(t / ("older/" + name), t / (where + "/" + name),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    const std::string said = where + ": the set ends on disk 2, whose volume holds its catalogue; disk(s) 3 to 4 "
+                                     "hold volumes of an older set";
+    apptest::Outcome list = Keepsake({"list", medium, where}, t.Path());
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(Contains(list.out, "new\\n.bin") && !Contains(list.out, "big.bin")) << list.out;
+    EXPECT_TRUE(Contains(list.err, said)) << list.err;
+    apptest::Outcome verify = Keepsake({"verify", medium, where}, t.Path());
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    apptest::Outcome restore = Keepsake({"restore", medium, where, "--to", "out"}, t.Path());
+    EXPECT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(apptest::ReadFile(t / "out/new/n.bin"), Noise(500000, 12));
+  }
+}
+
 }  // namespace
