@@ -23,7 +23,7 @@
 #include "app/text_escape.h"
 #include "app/volume_file.h"
 #include "driver/image_disks.h"
-#include "format/volume_scan.h"
+#include "inspect/volume_scan.h"
 
 namespace fs = std::filesystem;
 

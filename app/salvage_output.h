@@ -16,7 +16,7 @@
 
 #include "driver/stored_paths.h"
 #include "format/file_entry.h"
-#include "format/piece_map.h"
+#include "inspect/piece_map.h"
 
 namespace app {
 

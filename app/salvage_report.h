@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/salvage_sets.h"
-#include "format/piece_map.h"
+#include "inspect/piece_map.h"
 
 namespace app {
 

@@ -12,7 +12,7 @@
 #include "driver/image_look.h"
 #include "format/catalogue.h"
 #include "format/volume_name.h"
-#include "format/volume_scan.h"
+#include "inspect/volume_scan.h"
 #include "platform/media/fat.h"
 
 namespace fs = std::filesystem;

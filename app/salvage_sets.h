@@ -34,8 +34,8 @@
 
 #include "app/volume_file.h"
 #include "format/header_check.h"
-#include "format/piece_map.h"
 #include "format/volume_header.h"
+#include "inspect/piece_map.h"
 
 namespace app {
 

@@ -9,8 +9,8 @@
 
 #include "codec/codec.h"
 #include "format/memory_volume.h"
-#include "format/piece_map.h"
-#include "format/volume_scan.h"
+#include "inspect/piece_map.h"
+#include "inspect/volume_scan.h"
 
 namespace {
 

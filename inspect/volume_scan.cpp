@@ -1,4 +1,4 @@
-#include "format/volume_scan.h"
+#include "inspect/volume_scan.h"
 
 #include <cstring>
 

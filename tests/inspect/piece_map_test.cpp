@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "format/memory_volume.h"
-#include "format/piece_map.h"
-#include "format/volume_scan.h"
+#include "inspect/piece_map.h"
+#include "inspect/volume_scan.h"
 #include "tests/format/volumes.h"
 
-namespace keepsake::format_test {
+namespace keepsake::inspect_test {
+// The volumes the format's tests write, scanned here.
+using namespace format_test;
 namespace {
 
 Bytes Noise(size_t n, uint32_t seed) {
@@ -298,4 +300,4 @@ TEST(PieceMap, SetsToldApartByTheirIdentity) {
 }
 
 }  // namespace
-}  // namespace keepsake::format_test
+}  // namespace keepsake::inspect_test

@@ -1,4 +1,4 @@
-#include "format/piece_map.h"
+#include "inspect/piece_map.h"
 
 #include <algorithm>
 #include <cstring>

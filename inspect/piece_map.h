@@ -49,7 +49,7 @@
 
 #include "format/file_entry.h"
 #include "format/volume_header.h"
-#include "format/volume_scan.h"
+#include "inspect/volume_scan.h"
 
 namespace keepsake {
 

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "format/memory_volume.h"
-#include "format/volume_scan.h"
+#include "inspect/volume_scan.h"
 #include "tests/format/volumes.h"
 
-namespace keepsake::format_test {
+namespace keepsake::inspect_test {
+// The volumes the format's tests write, scanned here.
+using namespace format_test;
 namespace {
 
 Bytes Noise(size_t n, uint32_t seed) {
@@ -230,4 +232,4 @@ TEST(VolumeScan, AFirstRecordWithADamagedPlaceIsReadWhereItStands) {
 }
 
 }  // namespace
-}  // namespace keepsake::format_test
+}  // namespace keepsake::inspect_test
