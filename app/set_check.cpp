@@ -18,6 +18,7 @@
 #include "driver/image_look.h"
 #include "format/catalogue.h"
 #include "format/data_block.h"
+#include "format/entry_differences.h"
 #include "format/file_record.h"
 #include "format/volume_reader.h"
 
@@ -71,17 +72,13 @@ bool SameSet(const VolumeHeader& header, const VolumeHeader& identity) {
 
 // The fields in which a file's first record differs from its catalogue entry.
 std::string Differences(const FileEntry& record, const FileEntry& listed) {
+  static constexpr std::pair<EntryField, const char*> kNames[] = {
+      {kEntryPath, "path"}, {kEntrySize, "size"}, {kEntryDate, "date"}, {kEntryTime, "time"},
+      {kEntryAttributes, "attributes"}, {kEntryDisk, "disk"}, {kEntryOffset, "offset"}};
+  uint8_t differing = EntryDifferences(record, listed);
   std::string fields;
-  auto add = [&](bool differs, const char* field) {
-    if (differs) fields += std::string(fields.empty() ? "" : ", ") + field;
-  };
-  add(std::memcmp(record.Path, listed.Path, kPathSize) != 0, "path");
-  add(record.Size != listed.Size, "size");
-  add(record.Date != listed.Date, "date");
-  add(record.Time != listed.Time, "time");
-  add(record.Attributes != listed.Attributes, "attributes");
-  add(record.FirstRecordDisk != listed.FirstRecordDisk, "disk");
-  add(record.FirstRecordOffset != listed.FirstRecordOffset, "offset");
+  for (const auto& [field, name] : kNames)
+    if ((differing & field) != 0) fields += std::string(fields.empty() ? "" : ", ") + name;
   return fields;
 }
 

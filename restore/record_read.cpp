@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "format/entry_differences.h"
 #include "run/events.h"
 #include "run/file_list.h"
 #include "run/instance.h"
@@ -102,9 +103,7 @@ static bool BeginFile(host::ControlHandle control, RestoreRun* run, const FileEn
 // The record where a catalogue entry points is that entry's file only when it names it as
 // the catalogue does: another file's record, or a path changed in either, is damage.
 static bool IsSameFile(const FileEntry& stored, const FileEntry& listed) {
-  return std::memcmp(stored.Path, listed.Path, kPathSize) == 0 && stored.Size == listed.Size &&
-         stored.Date == listed.Date && stored.Time == listed.Time &&
-         stored.Attributes == listed.Attributes;
+  return (EntryDifferences(stored, listed) & kEntryIdentity) == 0;
 }
 
 bool ReadFileRecord(host::ControlHandle control, RestoreRun* run) {

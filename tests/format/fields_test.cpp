@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "format/data_block.h"
+#include "format/entry_differences.h"
 #include "format/header_check.h"
 #include "format/user_text.h"
 #include "format/volume_header.h"
@@ -100,6 +102,43 @@ TEST(HeaderCheck, FirstFailingCheckIsTheVerdict) {
   // Volume number 0 is no wildcard: it is wanted, and matches no volume.
   EXPECT_EQ(JudgeVolumeHeader(header, WantedVolume{0, 0}), HeaderVerdict::kWrongVolume);
   EXPECT_EQ(JudgeVolumeHeader(header), HeaderVerdict::kSound);
+}
+
+// Each field that names a file or places its first record is told apart on its own; a
+// difference behind the path's terminator is one too, and the fields a record never
+// carries (CompressedSize, Reserved, the in-memory Restore flag) are not asked.
+TEST(EntryDifferences, EachFieldOnItsOwn) {
+  FileEntry base{};
+  std::strcpy(base.Path, "DOCS\\A.TXT");
+  base.Date = 0x5A21;
+  base.Time = 0x6C10;
+  base.Size = 40000;
+  base.Attributes = 0x20;
+  base.FirstRecordOffset = 140;
+  base.FirstRecordDisk = 1;
+  struct Case {
+    const char* name;
+    std::function<void(FileEntry&)> change;
+    uint8_t want;
+  };
+  const std::vector<Case> cases = {
+      {"path", [](FileEntry& e) { e.Path[0] = 'X'; }, kEntryPath},
+      {"behind the terminator", [](FileEntry& e) { e.Path[kPathSize - 1] = 'X'; }, kEntryPath},
+      {"size", [](FileEntry& e) { e.Size = 40001; }, kEntrySize},
+      {"date", [](FileEntry& e) { e.Date = 0x5A22; }, kEntryDate},
+      {"time", [](FileEntry& e) { e.Time = 0x6C11; }, kEntryTime},
+      {"attributes", [](FileEntry& e) { e.Attributes = 0x21; }, kEntryAttributes},
+      {"disk", [](FileEntry& e) { e.FirstRecordDisk = 2; }, kEntryDisk},
+      {"offset", [](FileEntry& e) { e.FirstRecordOffset = 300; }, kEntryOffset},
+      {"not compared", [](FileEntry& e) { e.CompressedSize = 9; e.Reserved = 1; e.Restore = 1; }, 0},
+      {"size and disk", [](FileEntry& e) { e.Size = 1; e.FirstRecordDisk = 3; }, kEntrySize | kEntryDisk},
+  };
+  for (const Case& c : cases) {
+    FileEntry other = base;
+    c.change(other);
+    EXPECT_EQ(EntryDifferences(base, other), c.want) << c.name;
+    EXPECT_EQ(EntryDifferences(other, base), c.want) << c.name;
+  }
 }
 
 }  // namespace
