@@ -100,7 +100,9 @@ measure() {
                   "$parent" "$base" "$archive" ;;
     esac
     case $tool in
-      keepsake|keepsake-1) run "$work/r.txt" "$keepsake" restore --quiet --overwrite --disks "$archive" --to "$out" ;;
+      keepsake) run "$work/r.txt" "$keepsake" restore --quiet --overwrite --disks "$archive" --to "$out" ;;
+      keepsake-1) run "$work/r.txt" "$keepsake" restore --quiet --overwrite --threads 1 --disks "$archive" \
+                  --to "$out" ;;
       tar+pigz) run "$work/r.txt" bash -c 'pigz -dc "$1/a.tgz" | tar -xf - -C "$2"' _ "$archive" "$out" ;;
       tar+zstd) run "$work/r.txt" bash -c 'zstd -dc -q "$1/a.tar.zst" | tar -xf - -C "$2"' _ "$archive" "$out" ;;
       tar+gzip) run "$work/r.txt" bash -c 'gzip -dc "$1/a.tgz" | tar -xf - -C "$2"' _ "$archive" "$out" ;;

@@ -12,18 +12,15 @@
 // again here. A block whose bytes are not the expected ones drops every expectation.
 //
 // Contract: one caller thread makes every call; the workers touch only the pool's own
-// memory, which is obtained once, at construction. No lock: the caller publishes jobs by a
-// counter that the workers claim from, and each slot tells which job it finished. Compress gives what CompressBlock(input,
-// n, output, table, 4096) gives, whatever was expected before it.
+// memory, which is obtained once, at construction; no lock (pool.h). Compress gives what
+// CompressBlock(input, n, output, table, 4096) gives, whatever was expected before it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
-#include <vector>
 
 #include "codec/codec.h"
+#include "codec/pool.h"
 
 namespace keepsake {
 
@@ -54,25 +51,15 @@ class CompressAhead {
 
  private:
   struct Slot;
-  void Work();
-  void Finish(uint64_t job);
+  void Work(uint64_t job);
 
-  // Jobs are numbered in the order expected; job j lives in slot j % slots_.size().
+  // Job j lives in slot j % size_.
   std::unique_ptr<Slot[]> slots_;
   unsigned size_;
-  std::vector<std::thread> threads_;
-  std::atomic<uint64_t> published_{0};  // jobs expected so far
-  std::atomic<uint64_t> claimed_{0};    // jobs taken by a worker, or dropped unstarted
-  // Sleeping workers wait on signal_, which moves on at every job and at the end; the
-  // caller wakes one only when some sleep, and a worker wakes the caller only when it waits.
-  std::atomic<uint32_t> signal_{0};
-  std::atomic<uint32_t> sleepers_{0};
-  std::atomic<bool> callerWaits_{false};
-  std::atomic<bool> stop_{false};
-  uint64_t head_ = 0;  // the oldest job not yet taken back
   uint32_t expectedBytes_ = 0;
   uint64_t taken_ = 0;
   uint64_t redone_ = 0;
+  AheadPool pool_;
 };
 
 }  // namespace keepsake

@@ -46,14 +46,47 @@ static bool EndVolume(host::ControlHandle control) {
   return CloseVolume(control);
 }
 
+// Expects the piece's next blocks, peeked at in the volume behind those expected already;
+// a marker, a length word that is no block, or a block cut short ends the look.
+static void ExpectAhead(DecodeAhead& ahead, const VolumeInput& volume, int16_t handle) {
+  while (uint8_t* room = ahead.Room()) {
+    const uint32_t at = ahead.ExpectedSpan();
+    int16_t length = kNothingReadMarker;
+    if (PeekVolume(volume, handle, at, reinterpret_cast<uint8_t*>(&length), kLengthWordSize) !=
+            kLengthWordSize ||
+        !IsBlockLength(length)) {
+      return;
+    }
+    const uint16_t stored = static_cast<uint16_t>(PayloadSize(length) + kChecksumSize);
+    if (PeekVolume(volume, handle, at + kLengthWordSize, room, stored) != stored) return;
+    ahead.Expect(length, DataBlockSize(length));
+  }
+}
+
+// Handing blocks to the pool costs more than it gains unless the file holds this many
+// blocks beyond the one at hand; a text tree is mostly files of one or two.
+static constexpr uint32_t kBlocksWorthAhead = 4;
+
+// The block decoded on this thread, or taken from those decoded ahead; either way what
+// DecodeBlock gives. left: the file's bytes not yet restored, this block's among them.
+static uint16_t Decode(RestoreRun* run, int16_t volume, const uint8_t* input, int16_t length,
+                       uint8_t* output, uint32_t left) {
+  if (!run->ahead || (run->ahead->ExpectedSpan() == 0 && left <= kBlocksWorthAhead * kBlockSize))
+    return DecodeBlock(input, length, output);
+  uint16_t decoded = run->ahead->Decode(input, length, output);
+  if (decoded != 0) ExpectAhead(*run->ahead, run->volume, volume);
+  return decoded;
+}
+
 // One DataBlock of length word `length`, its payload and checksum read into InputBuffer:
 // decoded and checked, written or passed over, counted, then Progress.
-static bool RestoreBlock(host::ControlHandle control, int16_t length) {
+static bool RestoreBlock(host::ControlHandle control, RestoreRun* run, int16_t length) {
   ControlInstance* ci = Instance(control);
   uint16_t stored = static_cast<uint16_t>(PayloadSize(length) + kChecksumSize);
   uint8_t* input = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.InputBuffer));
   uint8_t* output = static_cast<uint8_t*>(platform::FarAddress(ci->Buffers.OutputBuffer));
-  uint16_t decoded = DecodeBlock(input, length, output);
+  uint16_t decoded = Decode(run, ci->VolumeHandle, input, length, output,
+                            Restored(ci) <= Expected(ci) ? Expected(ci) - Restored(ci) : 0);
   // Every block but a file's last holds a whole 16384 bytes, and none passes the file's end.
   uint32_t left = Expected(ci) - Restored(ci);
   bool fits = Restored(ci) <= Expected(ci) && decoded <= left &&
@@ -73,7 +106,8 @@ static bool RestoreBlock(host::ControlHandle control, int16_t length) {
   return RaiseProgress(control);
 }
 
-bool ExtractFileData(host::ControlHandle control, RestoreRun* run) {
+// The piece's blocks, until its marker or a failure; nothing expected outlives it.
+static bool ExtractBlocks(host::ControlHandle control, RestoreRun* run) {
   for (;;) {
     // Room for any block on the target's drive before its length word is read.
     if (MeasureFreeSpace(control, offsetof(ControlInstance, FileDrive)) < kFreeSpaceMargin) {
@@ -88,13 +122,19 @@ bool ExtractFileData(host::ControlHandle control, RestoreRun* run) {
       case ItemKind::kEndOfVolume:
         return EndVolume(control);
       case ItemKind::kBlock:
-        if (!RestoreBlock(control, item.length)) return false;
+        if (!RestoreBlock(control, run, item.length)) return false;
         break;
       default:  // a length word cut off or out of bounds, a block cut off, bytes behind an
                 // end-of-volume marker: nothing more decoded
         return ReportFailure(control, kErrorReadBackupFile);
     }
   }
+}
+
+bool ExtractFileData(host::ControlHandle control, RestoreRun* run) {
+  bool extracted = ExtractBlocks(control, run);
+  if (run->ahead) run->ahead->Forget();
+  return extracted;
 }
 
 }  // namespace keepsake

@@ -24,7 +24,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "codec/decode_ahead.h"
 #include "format/file_entry.h"
 #include "format/volume_reader.h"
 #include "host/host.h"
@@ -33,8 +35,10 @@
 namespace keepsake {
 
 // What a run keeps outside the instance record: the stored FileEntry of the first
-// FileRecord of the file being restored, compared with every continuation record, and the
-// reader of the open volume.
+// FileRecord of the file being restored, compared with every continuation record, the
+// reader of the open volume and, when the machine gives the run more than one thread, the
+// pool that decodes the piece's next blocks ahead (the bytes written are the same either
+// way).
 struct RestoreRun {
   FileEntry FirstEntry;
   // In Action 3, the catalogue entry whose first record is read next; that record must be
@@ -49,6 +53,7 @@ struct RestoreRun {
   int32_t SetTotalSize;
   VolumeInput volume;   // the open volume, its size and what was read ahead of it
   VolumeReader reader;  // reading it, item after item
+  std::unique_ptr<DecodeAhead> ahead;
 };
 
 // ---- The runs (called by the control procedure with Action already set) --------------
@@ -77,9 +82,9 @@ void RestoreFromCatalogue(host::ControlHandle control);
 // BackupStartPath is too long to be a DOS path), else true.
 bool ResetRestoreRun(host::ControlHandle control);
 
-// ResetRestoreRun, then, when buffers is true (Actions 2 and 3), ObtainRunBuffers. True when
-// the run may go on.
-bool StartRestoreRun(host::ControlHandle control, bool buffers);
+// ResetRestoreRun, then, when buffers is true (Actions 2 and 3), ObtainRunBuffers and the
+// run's pool when the machine gives it more than one thread. True when the run may go on.
+bool StartRestoreRun(host::ControlHandle control, RestoreRun* run, bool buffers);
 
 // Looks in BackupDrive + BackupDir for the first normal file named BackupName with any
 // extension, and keeps its size in run->volume. Sets WrongDiskNumber to the leading decimal

@@ -29,7 +29,7 @@ static void RestoreVolume(host::ControlHandle control, RestoreRun* run) {
 void RestoreAll(host::ControlHandle control) {
   RestoreRun run{};
   run.volume.file.control = control;
-  if (!StartRestoreRun(control, true)) return;
+  if (!StartRestoreRun(control, &run, true)) return;
   while (ChangeDisk(control, &run, static_cast<int16_t>(Instance(control)->DiskNumber + 1))) {
     RestoreVolume(control, &run);
     const ControlInstance* ci = Instance(control);

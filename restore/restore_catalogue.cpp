@@ -74,7 +74,7 @@ void RestoreFromCatalogue(host::ControlHandle control) {
   RestoreRun run{};
   run.volume.file.control = control;
   bool chosen = Instance(control)->Action == kActionRestoreSelected;
-  if (!StartRestoreRun(control, chosen)) return;
+  if (!StartRestoreRun(control, &run, chosen)) return;
   if (!chosen) {
     ReadCatalogueOnly(control, &run);
     return;

@@ -1,10 +1,13 @@
-// run_start.cpp: the first steps of every restore run: the reset, and the buffers.
+// run_start.cpp: the first steps of every restore run: the reset, the buffers and the pool.
+#include <memory>
+
 #include "run/drives.h"
 #include "run/events.h"
 #include "run/file_list.h"
 #include "run/instance.h"
 #include "run/paths.h"
 #include "run/run_kit.h"
+#include "platform/machine.h"
 #include "platform/platform.h"
 #include "restore/restore.h"
 
@@ -36,9 +39,15 @@ bool ResetRestoreRun(host::ControlHandle control) {
   return true;
 }
 
-bool StartRestoreRun(host::ControlHandle control, bool buffers) {
+bool StartRestoreRun(host::ControlHandle control, RestoreRun* run, bool buffers) {
   if (!ResetRestoreRun(control)) return false;
-  return !buffers || ObtainRunBuffers(control);
+  if (!buffers) return true;
+  if (!ObtainRunBuffers(control)) return false;
+  // The caller's thread reads, checks and writes; the others decode, two blocks each ahead.
+  if (unsigned threads = platform::MachineThreads(); threads > 1) {
+    run->ahead = std::make_unique<DecodeAhead>(threads - 1, 2 * threads);
+  }
+  return true;
 }
 
 }  // namespace keepsake

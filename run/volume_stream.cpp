@@ -59,6 +59,19 @@ static bool SourceSeek(void* context, uint32_t offset) {
 
 static uint32_t Size(void* context) { return static_cast<VolumeInput*>(context)->file.size; }
 
+uint32_t PeekVolume(const VolumeInput& input, int16_t handle, uint32_t ahead, uint8_t* buffer,
+                    uint16_t n) {
+  const uint32_t held = static_cast<uint32_t>(input.filled - input.next);
+  uint32_t copied = 0;
+  if (ahead < held) {
+    copied = held - ahead < n ? held - ahead : n;
+    std::memcpy(buffer, input.ahead + input.next + ahead, copied);
+    if (copied == n) return copied;
+  }
+  const uint32_t past = ahead + copied - held;
+  return copied + platform::PeekFile(handle, past, buffer + copied, static_cast<uint16_t>(n - copied));
+}
+
 ByteSink VolumeSink(VolumeFile* file) { return ByteSink{file, Write, SinkSeek}; }
 
 ByteSource VolumeSource(VolumeInput* input) {

@@ -38,4 +38,11 @@ ByteSink VolumeSink(VolumeFile* file);
 // A source reading the volume from its start; input->file names the volume.
 ByteSource VolumeSource(VolumeInput* input);
 
+// Copies up to n bytes that the source would deliver from `ahead` bytes past its next one,
+// and gives their count: first from what it has read ahead, then through the platform's
+// PeekFile on handle (the volume's). No DOS service is called and nothing moves; what a
+// later read delivers there may differ.
+uint32_t PeekVolume(const VolumeInput& input, int16_t handle, uint32_t ahead, uint8_t* buffer,
+                    uint16_t n);
+
 }  // namespace keepsake
