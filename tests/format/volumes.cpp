@@ -26,6 +26,15 @@ bool Writing::PutData(const Bytes& data, size_t from, size_t to) {
 
 Bytes Writing::Written() const { return Bytes(bytes.begin(), bytes.begin() + memory.size); }
 
+Bytes Noise(size_t n, uint32_t seed) {
+  Bytes bytes(n);
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245 + 12345;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
 FileEntry Entry(const char* path, int32_t size) {
   FileEntry e{};
   std::strncpy(e.Path, path, kPathSize - 1);

@@ -37,6 +37,9 @@ struct Writing {
 
 FileEntry Entry(const char* path, int32_t size);
 
+// n bytes that do not compress, the same for the same seed.
+Bytes Noise(size_t n, uint32_t seed);
+
 // Header of volume `number` of a set of fileCount files and totalSize bytes.
 VolumeHeader Header(uint16_t number, uint16_t fileCount, int32_t totalSize);
 

@@ -20,15 +20,6 @@ namespace keepsake::inspect_test {
 using namespace format_test;
 namespace {
 
-Bytes Noise(size_t n, uint32_t seed) {
-  Bytes bytes(n);
-  for (uint8_t& b : bytes) {
-    seed = seed * 1103515245 + 12345;
-    b = static_cast<uint8_t>(seed >> 16);
-  }
-  return bytes;
-}
-
 // Two blocks a volume: 1 [A0 A1] 2 [A2 B0] 3 [B1 B2] 4 [B3 B4, C's record] 5 [C0, catalogue].
 struct Set {
   std::vector<Bytes> files{Noise(40000, 1), Noise(70000, 2), Noise(100, 3)};

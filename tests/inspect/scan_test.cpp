@@ -17,15 +17,6 @@ namespace keepsake::inspect_test {
 using namespace format_test;
 namespace {
 
-Bytes Noise(size_t n, uint32_t seed) {
-  Bytes bytes(n);
-  for (uint8_t& b : bytes) {
-    seed = seed * 1103515245 + 12345;
-    b = static_cast<uint8_t>(seed >> 16);
-  }
-  return bytes;
-}
-
 // Three files of stored blocks (noise does not compress), so offsets are known: A of three
 // blocks, B of two, C of one short block.
 struct Set {
